@@ -1,0 +1,98 @@
+#include "app.hpp"
+
+#include <utility>
+
+#include "diag.hpp"
+
+namespace {
+constexpr const char* kDevToolsScript =
+    "if (window.chrome && window.chrome.webview) { window.chrome.webview.openDevTools(); }";
+}
+
+WindowSpot windowSpotFor(std::int64_t width, std::int64_t height) {
+  // Integer division truncates toward zero: a 299-pixel screen gives 100.
+  return {(width - kWindowSize) / 2 + 100, (height - kWindowSize) / 2};
+}
+
+App::App(Platform platform) : platform_(std::move(platform)) {}
+
+void App::startup(shell::Context& ctx) { ctx_.store(&ctx, std::memory_order_release); }
+
+void App::domReady(shell::Context& ctx) {
+  shell::ScreenList list = ctx.screens();
+  if (list.error || list.screens.empty()) {
+    diag::line("Failed to get screen info: " + errorText(list.error));
+    return;
+  }
+  const shell::Screen& first = list.screens.front();
+  WindowSpot spot = windowSpotFor(first.width, first.height);
+  ctx.setPosition(spot.x, spot.y);
+  hideFromTaskbarImpl();
+  startGlobalKeyListener();
+}
+
+std::string App::Greet(const std::string& name) const { return "Hello " + name + ", It's show time!"; }
+
+void App::QuitApp() {
+  if (auto manager = keyboardManager()) (void)manager->Stop();
+  if (auto* context = ctx()) context->quit();
+}
+
+void App::OpenDevTools() {
+  if (auto* context = ctx()) context->runScript(kDevToolsScript);
+}
+
+nlohmann::json App::GetScreenInfo() {
+  auto* context = ctx();
+  if (!context) return {{"success", false}, {"error", "no shell context"}};
+  shell::ScreenList list = context->screens();
+  if (list.error) return {{"success", false}, {"error", *list.error}};
+  if (list.screens.empty()) return {{"success", false}, {"error", "no screens found"}};
+  const shell::Screen& first = list.screens.front();
+  return {{"success", true}, {"width", first.width}, {"height", first.height}};
+}
+
+std::vector<shell::BoundMethod> App::boundMethods() {
+  using Param = shell::BoundMethod::Param;
+  return {
+      {"Greet", {Param::String}, [this](const nlohmann::json& args) -> nlohmann::json {
+         return Greet(args.at(0).get<std::string>());
+       }},
+      {"QuitApp", {}, [this](const nlohmann::json&) -> nlohmann::json {
+         QuitApp();
+         return nullptr;
+       }},
+      {"OpenDevTools", {}, [this](const nlohmann::json&) -> nlohmann::json {
+         OpenDevTools();
+         return nullptr;
+       }},
+      {"GetScreenInfo", {}, [this](const nlohmann::json&) -> nlohmann::json { return GetScreenInfo(); }},
+  };
+}
+
+std::shared_ptr<KeyboardManager> App::keyboardManager() const {
+  std::lock_guard guard(managerLock_);
+  return keyboardManager_;
+}
+
+std::shared_ptr<KeyboardManager> App::replaceKeyboardManager(std::shared_ptr<KeyboardManager> next) {
+  std::lock_guard guard(managerLock_);
+  return std::exchange(keyboardManager_, std::move(next));
+}
+
+void App::startGlobalKeyListener() {
+  auto manager = platform_.newKeyboardManager();
+  if (auto previous = replaceKeyboardManager(manager)) (void)previous->Stop();
+  // The callbacks reach the page through App's own context, not the listener's.
+  KeyCallback onKey = [this](const std::string& name) {
+    if (auto* context = ctx()) context->emit("key:pressed", nlohmann::json::array({name}));
+  };
+  MouseCallback onClick = [this] {
+    if (auto* context = ctx()) context->emit("mouse:clicked", nlohmann::json::array());
+  };
+  if (Error error = manager->Start(ctx(), std::move(onKey), std::move(onClick))) {
+    diag::line(platform_.linePrefix + "Failed to start key/mouse listener: " + *error);
+  }
+}
+
+void App::hideFromTaskbarImpl() { platform_.hideFromTaskbar(kWindowTitle); }

@@ -1,0 +1,72 @@
+// The method and event bridge between the page runtime and the host: the
+// messages the page posts (JSON text) and the scripts the host runs in the
+// page to answer. Platform-neutral and pure, so it can be fuzzed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell.hpp"
+
+namespace bridge {
+
+inline constexpr std::size_t kMaxMessageBytes = 64 * 1024;
+
+// Page -> host messages.
+struct Call {
+  std::int64_t id = 0;
+  std::string object;
+  std::string method;
+  nlohmann::json args;  // always an array
+};
+struct Quit {};
+struct Drag {};
+struct Resize {
+  std::string edge;  // "n", "s", "e", "w", "nw", "ne", "sw", "se"
+};
+// A message that cannot be acted on. When it still carried a usable call id,
+// the page's pending call is rejected with `error`.
+struct Invalid {
+  std::optional<std::int64_t> id;
+  std::string error;
+};
+using Message = std::variant<Call, Quit, Drag, Resize, Invalid>;
+
+// Never throws; anything malformed becomes Invalid with an error text.
+Message parse(std::string_view text);
+
+// Checks a call's arguments against the method's parameters; the error text
+// when they do not fit.
+Error checkArguments(const shell::BoundMethod& method, const nlohmann::json& args);
+
+// Host -> page scripts. Values are encoded as JSON (ASCII only), never pasted
+// into the script as text.
+std::string resolveScript(std::int64_t id, const nlohmann::json& value);
+std::string rejectScript(std::int64_t id, std::string_view error);
+std::string emitScript(std::string_view name, const nlohmann::json& args);
+
+// The page runtime, configured with the bound methods and the drag property.
+std::string runtimeScript(const shell::Options& options);
+
+// Serves calls to the bound methods: checks the call, runs the method on a
+// task of its own and hands the answering script to `reply`, which a shell
+// forwards to its page from whatever thread it is called on.
+class MethodBridge {
+ public:
+  using Reply = std::function<void(std::string script)>;
+  MethodBridge(std::string object, std::vector<shell::BoundMethod> methods);
+  void call(const Call& call, Reply reply) const;
+
+ private:
+  std::string object_;
+  std::vector<shell::BoundMethod> methods_;
+};
+
+}  // namespace bridge

@@ -1,0 +1,117 @@
+// The page runtime: injected by the shell at document start, before the
+// page's own script. It gives the page
+//   window.pocorin.<Object>.<Method>(...args) -> Promise   (the method bridge)
+//   window.pocorin.events.on(name, handler)                (the event bridge)
+//   window.pocorin.quit()                                  (asks the shell to quit)
+// and makes the window draggable wherever the drag property computes to the
+// drag value, with a resize band along the window's edges.
+// The shell replaces the CONFIG placeholder with its JSON configuration:
+//   {"bindings": {"App": ["Greet", ...]}, "dragProperty": "--pocorin-drag",
+//    "dragValue": "drag", "resizeBand": 6}
+(() => {
+  'use strict';
+  if (window.pocorin) return;
+  const config = /*POCORIN_CONFIG*/ { bindings: {}, dragProperty: '--pocorin-drag', dragValue: 'drag', resizeBand: 6 } /*END*/;
+
+  const post = (message) => {
+    const text = JSON.stringify(message);
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    if (handlers && handlers.pocorin) handlers.pocorin.postMessage(text);
+    else if (window.chrome && window.chrome.webview) window.chrome.webview.postMessage(text);
+  };
+
+  // Method bridge: every call gets an id; the host answers with resolve or reject.
+  const pending = new Map();
+  let nextId = 1;
+  const call = (object, method, args) => new Promise((resolve, reject) => {
+    const id = nextId++;
+    pending.set(id, { resolve, reject });
+    post({ type: 'call', id, object, method, args });
+  });
+
+  const api = {};
+  for (const [object, methods] of Object.entries(config.bindings)) {
+    const bound = {};
+    for (const method of methods) bound[method] = (...args) => call(object, method, args);
+    api[object] = Object.freeze(bound);
+  }
+
+  // Event bridge: subscribers stay until they unsubscribe; there is no queue,
+  // so an event sent before anyone listens is lost.
+  const listeners = new Map();
+  api.events = Object.freeze({
+    on(name, handler) {
+      if (typeof handler !== 'function') throw new TypeError('handler must be a function');
+      if (!listeners.has(name)) listeners.set(name, new Set());
+      const set = listeners.get(name);
+      const entry = (...args) => handler(...args);
+      set.add(entry);
+      return () => set.delete(entry);
+    },
+  });
+  api.quit = () => post({ type: 'quit' });
+
+  // The host's way in: resolve/reject a call, deliver an event.
+  const receive = (message) => {
+    if (message.type === 'event') {
+      for (const handler of listeners.get(message.name) || []) {
+        try {
+          handler(...message.args);
+        } catch (error) {
+          console.error(error);
+        }
+      }
+      return;
+    }
+    const waiting = pending.get(message.id);
+    if (!waiting) return;
+    pending.delete(message.id);
+    if (message.type === 'resolve') waiting.resolve(message.value);
+    else waiting.reject(new Error(String(message.error)));
+  };
+
+  Object.defineProperty(window, 'pocorin', { value: Object.freeze(api), enumerable: false });
+  Object.defineProperty(window, '__pocorinReceive', { value: receive, enumerable: false });
+
+  // Window drag and edge resize.
+  const band = config.resizeBand;
+  const edgeAt = (x, y) => {
+    const w = window.innerWidth;
+    const h = window.innerHeight;
+    const vertical = y < band ? 'n' : y >= h - band ? 's' : '';
+    const horizontal = x < band ? 'w' : x >= w - band ? 'e' : '';
+    return vertical + horizontal;
+  };
+  const cursorStyle = document.createElement('style');
+  let shownEdge = '';
+  const showEdgeCursor = (edge) => {
+    if (edge === shownEdge) return;
+    shownEdge = edge;
+    cursorStyle.textContent = edge ? `*{cursor:${edge}-resize !important}` : '';
+    if (!cursorStyle.isConnected) (document.head || document.documentElement).appendChild(cursorStyle);
+  };
+
+  let armed = false;
+  window.addEventListener('mousedown', (event) => {
+    armed = false;
+    // Only a single press of the primary button alone.
+    if (event.button !== 0 || event.buttons !== 1 || event.detail !== 1) return;
+    const edge = edgeAt(event.clientX, event.clientY);
+    if (edge) {
+      event.preventDefault();
+      post({ type: 'resize', edge });
+      return;
+    }
+    const value = getComputedStyle(event.target instanceof Element ? event.target : document.documentElement)
+      .getPropertyValue(config.dragProperty).trim();
+    armed = value === config.dragValue;
+  }, true);
+  window.addEventListener('mousemove', (event) => {
+    showEdgeCursor(event.buttons ? shownEdge : edgeAt(event.clientX, event.clientY));
+    if (!armed) return;
+    armed = false;
+    if (event.buttons !== 0) post({ type: 'drag' });
+  }, true);
+  window.addEventListener('mouseup', () => { armed = false; }, true);
+  window.addEventListener('mouseleave', () => showEdgeCursor(''), true);
+})();
