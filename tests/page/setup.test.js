@@ -153,9 +153,12 @@ test('host events become key and click actions; both console lines in order', ()
   page.advance(10);
   page.emit('key:pressed', "\\'");
   page.advance(10);
-  page.random(0.1); // the small-text draw of the click (particles use the fallback)
-  page.scripted.unshift(...Array(20).fill(0.5));
+  // Combo 2: six sparks of four draws each, then the small-text draw.
+  page.random(...Array(24).fill(0.5), 0.1);
+  page.strictRandom = true;
   page.emit('mouse:clicked');
+  assert.equal(page.scripted.length, 0);
+  page.strictRandom = false;
   const texts = page.value('floatingTexts');
   assert.deepEqual(texts.map((t) => [t.text, t.isKeyText]), [['space', true], ["\\'", true], ['功德 +1', undefined]]);
   assert.equal(page.get('comboCount'), 2);
