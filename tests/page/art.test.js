@@ -148,7 +148,10 @@ test('hicolor icons have their nominal sizes as 8-bit RGBA', () => {
     assert.deepEqual([h.width, h.height, h.bitDepth, h.colourType], [size, size, 8, 6], file);
   }
   const svg = fs.readFileSync(path.join(HICOLOR, 'scalable', 'apps', 'pocorin.svg'), 'utf8');
-  assert.match(svg, /<svg[^>]*viewBox="0 0 (\d+) \1"/, 'scalable icon is square');
+  const viewBox = /<svg[^>]*\sviewBox="([^"]+)"/.exec(svg);
+  assert.ok(viewBox, 'scalable icon has a view box');
+  const [, , w, h] = viewBox[1].trim().split(/[\s,]+/).map(Number);
+  assert.ok(w > 0 && w === h, `scalable icon is square (${viewBox[1]})`);
 });
 
 test('Windows icon holds the six sizes, each as an RGBA PNG', () => {
