@@ -225,7 +225,10 @@ function seededRandom(seed) {
 
 function loadPage(options = {}) {
   const page = {
+    // Timers and frames run on `now`; the page's wall clock is `now` plus
+    // `wallOffset`, which a test may change to set the clock back.
     now: options.now ?? 1_700_000_000_000,
+    wallOffset: 0,
     timers: [],
     timerSeq: 0,
     frameCallbacks: new Map(),
@@ -295,7 +298,7 @@ function loadPage(options = {}) {
   const context = vm.createContext(sandbox);
   vm.runInContext('globalThis.window = globalThis;', context);
   vm.runInContext('(function (now, random) { Date.now = now; Math.random = random; })', context)(
-    () => page.now,
+    () => page.now + page.wallOffset,
     () => {
       page.randomDraws++;
       if (page.scripted.length) return page.scripted.shift();
@@ -304,11 +307,15 @@ function loadPage(options = {}) {
     },
   );
   vm.runInContext(APP_SOURCE, context, { filename: APP_JS });
+  const readers = new Map();
 
   Object.assign(page, {
     context,
     // Any top-level name of the script, as the live value.
-    get: (name) => vm.runInContext(name, context),
+    get: (name) => {
+      if (!readers.has(name)) readers.set(name, new vm.Script(name));
+      return readers.get(name).runInContext(context);
+    },
     // The same, copied into this realm (for deepStrictEqual).
     value: (name) => structuredClone(vm.runInContext(name, context)),
     run: (code) => vm.runInContext(code, context),
@@ -359,7 +366,10 @@ function loadPage(options = {}) {
       }
       return frames;
     },
-    lastFrame() { const all = page.frames(); return all[all.length - 1]; },
+    lastFrame() {
+      const start = recorder.ops.findLastIndex((op) => op.op === 'clearRect');
+      return start < 0 ? undefined : recorder.ops.slice(start);
+    },
 
     key(key, modifiers = {}) {
       const event = new FakeEvent('keydown', { key, ...modifiers });

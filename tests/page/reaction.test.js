@@ -209,7 +209,7 @@ test('an action after a decay run starts at 0; a clock set back continues from t
   actions(page, [0]);
   assert.equal(page.get('comboCount'), 0);
 
-  backInTime.now -= 60_000;
+  backInTime.wallOffset -= 60_000;
   const before = backInTime.get('particles').length;
   backInTime.random(...Array(20).fill(0.5), 0.1);
   backInTime.get('performAction')();
