@@ -1,8 +1,12 @@
 # Writes a C++ source that holds files as byte arrays (run with cmake -P).
-#   -DOUTPUT=file.cpp -DKIND=assets|runtime -DROOT=dir -DFILES=a;b;c
-# KIND=assets defines shell::frontendAssets() with every file under ROOT;
+#   -DOUTPUT=file.cpp -DKIND=assets|runtime -DROOT=dir -DFILES=a;b;c [-DFUNCTION=name]
+# KIND=assets defines shell::frontendAssets() (or shell::<FUNCTION>()) with
+# every file in FILES, named relative to ROOT; FILES may be empty.
 # KIND=runtime defines shell::runtimeSource() from the one file in FILES.
 cmake_minimum_required(VERSION 3.20)
+if(NOT FUNCTION)
+  set(FUNCTION frontendAssets)
+endif()
 
 function(bytes_of path out_var)
   file(READ "${path}" hex HEX)
@@ -33,7 +37,7 @@ else()
     string(APPEND table "    Asset{\"${name}\", mimeTypeFor(\"${name}\"), {kFile${index}, ${size}}},\n")
     math(EXPR index "${index} + 1")
   endforeach()
-  string(APPEND code "}  // namespace\n\nconst AssetSet& frontendAssets() {\n")
+  string(APPEND code "}  // namespace\n\nconst AssetSet& ${FUNCTION}() {\n")
   string(APPEND code "  static const std::array<Asset, ${index}> files{{\n${table}  }};\n")
   string(APPEND code "  static const AssetSet set(files);\n  return set;\n}\n\n}  // namespace shell\n")
 endif()
