@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace diag {
 namespace {
@@ -12,10 +13,19 @@ std::mutex& outputLock() {
   return lock;
 }
 
+std::function<void(std::string_view)>& lineSink() {
+  static std::function<void(std::string_view)> sink;
+  return sink;
+}
+
 void write(std::FILE* stream, std::string_view text) {
   std::string whole(text);
   whole += '\n';
   std::lock_guard guard(outputLock());
+  if (stream == stdout && lineSink()) {
+    lineSink()(text);
+    return;
+  }
   std::fwrite(whole.data(), 1, whole.size(), stream);
   std::fflush(stream);
 }
@@ -24,5 +34,10 @@ void write(std::FILE* stream, std::string_view text) {
 
 void line(std::string_view text) { write(stdout, text); }
 void errorLine(std::string_view text) { write(stderr, text); }
+
+void setLineSink(std::function<void(std::string_view)> sink) {
+  std::lock_guard guard(outputLock());
+  lineSink() = std::move(sink);
+}
 
 }  // namespace diag

@@ -3,6 +3,7 @@
 // and the process may end right after a line.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace diag {
@@ -13,5 +14,10 @@ void line(std::string_view text);
 
 // The same on standard error.
 void errorLine(std::string_view text);
+
+// Test aid: while a sink is set, the lines of line() go to it instead of
+// standard output, one call per line, without the line feed. An empty
+// function restores standard output. The sink runs under the output lock.
+void setLineSink(std::function<void(std::string_view)> sink);
 
 }  // namespace diag
