@@ -248,8 +248,9 @@ function wakeRenderer() {
 // Keys typed into the focused page: single characters without Ctrl, Alt or
 // Meta (Shift may be held).
 document.addEventListener('keydown', (event) => {
-  if (event.key.length !== 1 || event.ctrlKey || event.altKey || event.metaKey) return;
-  performAction(event.key);
+  const key = event.key;
+  if (typeof key !== 'string' || key.length !== 1 || event.ctrlKey || event.altKey || event.metaKey) return;
+  performAction(key);
 });
 
 // Start gate: the first frame comes as soon as all four images have loaded,

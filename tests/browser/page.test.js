@@ -195,6 +195,7 @@ test('key presses show blue key texts and sparks', async () => {
     await page.clock.runFor(3000);
     const later = await canvasPixels(page);
     assert.equal(changedPixels(resting, later, () => true).length, 0);
+    assert.equal(await page.evaluate(() => frameRequest), 0, 'no display frame asked for at rest');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
