@@ -1,0 +1,54 @@
+// The stand-in web view: no browser, it records what the shell asks of it
+// and lets its owner play the page's part (post a message, complete a load).
+// The Windows build uses it until a WebView2 binding replaces it; tests use it
+// to watch the shell.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "webview.hpp"
+
+namespace shell {
+
+class StubWebView : public WebView {
+ public:
+  // `autoLoad`: complete a load after every navigation, as a page that loads
+  // at once would. `onScript` sees every executed script (UI thread).
+  StubWebView(Handlers handlers, bool autoLoad, std::function<void(const std::string&)> onScript = {});
+
+  void addDocumentStartScript(std::string script) override;
+  void navigate(const AssetSet& assets) override;
+  void executeScript(std::string script) override;
+  void resize(int width, int height) override;
+
+  // Play the page: these call the shell's handlers, so call them on the UI thread.
+  void completeLoad();
+  void postFromPage(std::string message);
+
+  std::vector<std::string> documentStartScripts() const;
+  std::vector<std::string> executedScripts() const;
+  int navigations() const;
+  int width() const;
+  int height() const;
+
+ private:
+  Handlers handlers_;
+  bool autoLoad_;
+  std::function<void(const std::string&)> onScript_;
+  mutable std::mutex lock_;
+  std::vector<std::string> startScripts_;
+  std::vector<std::string> scripts_;
+  int navigations_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// A factory for the shell that makes StubWebViews; `created` (optional) is
+// told each one made, on the UI thread.
+WebViewFactory stubWebViewFactory(bool autoLoad, std::function<void(const std::string&)> onScript = {},
+                                  std::function<void(StubWebView&)> created = {});
+
+}  // namespace shell
