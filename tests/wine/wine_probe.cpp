@@ -1,0 +1,147 @@
+// A test program, not the product: Pocorin's real Windows shell, global input
+// listener and App, with the stand-in web view in place of WebView2. It
+// prints what reaches the page (event names and arguments) to its own
+// standard output, so that tests/wine/run can type and click under Wine and
+// read the result. It also opens a second window, "Outside", to type into and
+// click on, and takes commands on standard input:
+//   stop    stops the listener (App's current one)
+//   style   prints the Pocorin window's taskbar-relevant styles
+//   rect    prints the Pocorin window's rectangle and its monitor's work area
+//   focus   brings the Pocorin window to the foreground
+//   close   sends WM_CLOSE to the Pocorin window
+#include <windows.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "app.hpp"
+#include "diag.hpp"
+#include "shell/shell_win32.hpp"
+#include "shell/webview_stub.hpp"
+
+namespace {
+
+constexpr wchar_t kOutsideClass[] = L"PocorinProbeOutside";
+
+// "window.__pocorinReceive({...});" -> "event key:pressed [\"a\"]"
+void reportScript(const std::string& script) {
+  constexpr std::string_view prefix = "window.__pocorinReceive(";
+  if (script.rfind(prefix, 0) != 0 || script.size() < prefix.size() + 2) return;
+  auto message = nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 2), nullptr, false);
+  if (message.is_discarded() || message.value("type", "") != "event") return;
+  diag::line("event " + message.value("name", "") + " " + message["args"].dump());
+}
+
+LRESULT CALLBACK outsideProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A plain, decorated window on a thread of its own: "somewhere else" on the desktop.
+void runOutsideWindow() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = outsideProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = kOutsideClass;
+  RegisterClassW(&windowClass);
+  HWND hwnd = CreateWindowExW(0, kOutsideClass, L"Outside", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 360, 260,
+                              nullptr, nullptr, instance, nullptr);
+  if (!hwnd) diag::line("probe: no outside window");
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void serveCommands(App& app) {
+  std::string command;
+  while (std::getline(std::cin, command)) {
+    if (!command.empty() && command.back() == '\r') command.pop_back();
+    HWND window = FindWindowW(nullptr, L"Pocorin");
+    if (command == "stop") {
+      auto manager = app.keyboardManager();
+      diag::line("probe: stop " + errorText(manager ? manager->Stop() : Error("no listener")));
+    } else if (command == "style") {
+      LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
+      LONG style = GetWindowLongW(window, GWL_STYLE);
+      diag::line("probe: style toolwindow=" + std::to_string((exStyle & WS_EX_TOOLWINDOW) != 0) +
+                 " appwindow=" + std::to_string((exStyle & WS_EX_APPWINDOW) != 0) +
+                 " topmost=" + std::to_string((exStyle & WS_EX_TOPMOST) != 0) +
+                 " popup=" + std::to_string((style & WS_POPUP) != 0) +
+                 " caption=" + std::to_string((style & WS_CAPTION) == WS_CAPTION) +
+                 " visible=" + std::to_string(IsWindowVisible(window) != 0));
+    } else if (command == "rect") {
+      RECT rect{};
+      GetWindowRect(window, &rect);
+      MONITORINFO info{};
+      info.cbSize = sizeof info;
+      GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+      diag::line("probe: rect " + std::to_string(rect.left - info.rcWork.left) + " " +
+                 std::to_string(rect.top - info.rcWork.top) + " " + std::to_string(rect.right - rect.left) + " " +
+                 std::to_string(rect.bottom - rect.top) + " work " +
+                 std::to_string(info.rcWork.right - info.rcWork.left) + " " +
+                 std::to_string(info.rcWork.bottom - info.rcWork.top));
+    } else if (command == "focus") {
+      diag::line("probe: focus " + std::to_string(SetForegroundWindow(window) != 0));
+    } else if (command == "close") {
+      PostMessageW(window, WM_CLOSE, 0, 0);
+    } else if (command == "screens") {
+      auto* ctx = app.ctx();
+      auto list = ctx ? ctx->screens() : shell::ScreenList{{}, "no context"};
+      std::string text = "probe: screens " + errorText(list.error);
+      for (const auto& screen : list.screens) {
+        text += " " + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                (screen.isPrimary ? "P" : "") + (screen.isCurrent ? "C" : "");
+      }
+      diag::line(text);
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  static App app;
+  shell::Options options;
+  options.title = kWindowTitle;
+  options.width = kWindowSize;
+  options.height = kWindowSize;
+  options.frameless = true;
+  options.alwaysOnTop = true;
+  options.transparentWebView = true;
+  options.translucentWindow = true;
+  options.menu = {{"Menu", "", nullptr, {{"关闭", "CmdOrCtrl+Q", [] {
+                                            diag::line("probe: menu quit");
+                                            if (auto* ctx = app.ctx()) ctx->quit();
+                                          }, {}}}}};
+  options.assets = &shell::frontendAssets();
+  options.dragProperty = "--pocorin-drag";
+  options.dragValue = "drag";
+  options.boundObject = "App";
+  options.methods = app.boundMethods();
+  options.onStartup = [](shell::Context& ctx) { app.startup(ctx); };
+  options.onDomReady = [](shell::Context& ctx) {
+    diag::line("probe: ready");
+    app.domReady(ctx);
+  };
+
+  std::thread(runOutsideWindow).detach();
+  std::thread(serveCommands, std::ref(app)).detach();
+
+  shell::win32::RunConfig config;
+  config.checkRuntime = false;  // the stand-in web view needs no runtime
+  config.webView = shell::stubWebViewFactory(true, reportScript);
+  Error error = shell::win32::run(options, config);
+  diag::line("probe: run returned " + errorText(error));
+  std::fflush(nullptr);
+  ExitProcess(0);  // the command and outside threads are still waiting
+}
