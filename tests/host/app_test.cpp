@@ -100,7 +100,7 @@ class AppTest : public ::testing::Test {
     return {"[Test] ",
             [this] {
               auto listener = std::make_shared<FakeListener>(journal, static_cast<int>(listeners.size()) + 1,
-                                                             startError, stopError);
+                                                             startError, Error{});
               listeners.push_back(listener);
               return listener;
             },
@@ -111,7 +111,6 @@ class AppTest : public ::testing::Test {
   FakeContext context{journal};
   std::vector<std::shared_ptr<FakeListener>> listeners;
   Error startError;
-  Error stopError;
   std::vector<std::string> lines;
 };
 
@@ -293,11 +292,8 @@ TEST_F(AppTest, QuitAppStopsTheListenerFirstAndQuitsWhatever) {
     Journal local;
     FakeContext quitting(local);
     lines.clear();
-    stopError = c.stopError;
-    Platform fakes = platform();
-    fakes.newKeyboardManager = [&] { return std::make_shared<FakeListener>(local, 1, Error{}, c.stopError); };
-    fakes.hideFromTaskbar = [](std::string) {};
-    App app(fakes);
+    App app({"[Test] ", [&] { return std::make_shared<FakeListener>(local, 1, Error{}, c.stopError); },
+             [](std::string) {}});
     app.startup(quitting);
     if (c.ready) app.domReady(quitting);
     app.QuitApp();
