@@ -272,3 +272,21 @@ test('a failed QuitApp is logged as "Quit error:" and the page keeps running', a
     await context.close();
   }
 });
+
+test('outside the shell: page keys still react, Close only closes the menu', async () => {
+  const { context, page, logs, errors } = await openPage({ runtime: false });
+  try {
+    assert.deepEqual(logs, ['Not running in Tauri: the window is dragged by the host shell.']);
+    await page.keyboard.press('Shift+X');
+    await page.keyboard.press('Control+c'); // no action
+    await page.keyboard.press('Enter'); // no action
+    assert.deepEqual(await page.evaluate(() => floatingTexts.map((t) => t.text)), ['x']);
+    await page.mouse.click(60, 70, { button: 'right' });
+    await page.getByText('关闭').click();
+    assert.equal(await page.locator('#custom-context-menu').count(), 0);
+    await page.clock.runFor(50);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
