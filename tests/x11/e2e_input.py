@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""The real program's global input and taskbar hiding, end to end.
+
+    tests/x11/with-xvfb --wm --screen 1920x1080x24 -- python3 tests/x11/e2e_input.py <path-to-pocorin>
+
+Needs a display with a window manager (with-xvfb --wm) and xdotool, xprop,
+xmessage and ImageMagick. Another program's window (xmessage) holds the
+keyboard focus, so whatever reaches the kitten's page arrives through the
+global listener, not the page's own key handling. The page's reactions are
+read from screenshots of the 300 x 300 window: a reported key floats its name
+in blue (#4fc3f7), a reported click a pink blessing (#ff758c).
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Pocorin"
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok   - " if ok else "FAIL - ") + name + ("" if ok or not detail else ": " + detail), flush=True)
+    if not ok:
+        failures.append(name)
+    return ok
+
+
+def run(*args, timeout=15):
+    return subprocess.run(args, capture_output=True, text=True, timeout=timeout)
+
+
+def wait_until(predicate, timeout, step=0.1):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def viewable_window(name, pid=None):
+    args = ["xdotool", "search", "--onlyvisible"] + (["--pid", str(pid)] if pid else []) + ["--name", name]
+    ids = run(*args).stdout.split()
+    return int(ids[0]) if ids else None
+
+
+def geometry(window):
+    out = run("xdotool", "getwindowgeometry", "--shell", str(window)).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return int(values["X"]), int(values["Y"])
+
+
+def shot(x, y):
+    """The window's 300 x 300 pixels as a list of (r, g, b)."""
+    data = subprocess.run(["import", "-window", "root", "-crop", f"300x300+{x}+{y}", "+repage", "-depth", "8",
+                           "rgb:-"], capture_output=True, timeout=20).stdout
+    return [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
+
+
+def changes(before, after):
+    """Counts of changed pixels that are blue key text and pink blessing text."""
+    blue = pink = changed = 0
+    for old, new in zip(before, after):
+        if old == new:
+            continue
+        changed += 1
+        r, g, b = new
+        if b - r > 80 and g > r:
+            blue += 1
+        elif r - g > 60 and b > g:
+            pink += 1
+    return changed, blue, pink
+
+
+def settle(x, y, timeout=15):
+    """Waits until the page shows the same picture twice, 0.5 s apart; returns it."""
+    previous = shot(x, y)
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        time.sleep(0.5)
+        current = shot(x, y)
+        if current == previous:
+            return current
+        previous = current
+    return previous
+
+
+def reaction(x, y, idle, timeout=8, until_seen=True):
+    """The strongest change from the idle picture seen while watching for
+    `timeout` s (a reaction fades within about a second, so the page is
+    watched all along, not looked at once at the end)."""
+    best = (0, 0, 0)
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        best = max(best, changes(idle, shot(x, y)))
+        if until_seen and (best[1] > 20 or best[2] > 20):
+            break
+    return best
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    binary = os.path.abspath(sys.argv[1])
+    home = tempfile.mkdtemp(prefix="pocorin-e2e-home-")
+    runtime = tempfile.mkdtemp(prefix="pocorin-e2e-run-")
+    os.chmod(runtime, 0o700)
+    output = open(os.path.join(runtime, "stdout"), "w+")
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime)
+    for name in ("GDK_SCALE", "GDK_DPI_SCALE", "GDK_BACKEND", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+
+    other = subprocess.Popen(["xmessage", "-geometry", "400x200+50+50", "outside"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = subprocess.Popen([binary], stdout=output, stderr=subprocess.DEVNULL, env=env)
+    try:
+        outside = wait_until(lambda: viewable_window("^xmessage$"), 10)
+        window = wait_until(lambda: viewable_window(f"^{TITLE}$", program.pid), 30)
+        if not check("the program's window appears", window):
+            return
+        lines = lambda: open(output.name).read().splitlines()
+        done = wait_until(lambda: "[Linux] Successfully hidden from taskbar" in lines()
+                          and "[Linux] Starting global mouse listener (outside app window)..." in lines(), 20)
+        check("the listener starts and the window leaves the taskbar", done, repr(lines()))
+        state = run("xprop", "-id", str(window), "_NET_WM_STATE").stdout
+        check("_NET_WM_STATE holds SKIP_TASKBAR and SKIP_PAGER",
+              "_NET_WM_STATE_SKIP_TASKBAR" in state and "_NET_WM_STATE_SKIP_PAGER" in state, state.strip())
+
+        x, y = geometry(window)
+        check("the window lands at (910, 390) on a 1920 x 1080 screen", (x, y) == (910, 390), f"at {x},{y}")
+        if outside:
+            run("xdotool", "windowactivate", "--sync", str(outside))
+        idle = settle(x, y)
+
+        run("xdotool", "key", "alt+a", "KP_1", "F1", "Return", "Escape")
+        changed, blue, pink = reaction(x, y, idle, timeout=2, until_seen=False)
+        check("Alt+a, keypad, function keys, Enter and Escape make no reaction", changed == 0,
+              f"{changed} pixels changed")
+
+        run("xdotool", "type", "--delay", "50", "abc")
+        changed, blue, pink = reaction(x, y, idle)
+        check("keys typed into another program float their names", blue > 20, f"{changed} changed, {blue} blue")
+
+        idle = settle(x, y)
+        if outside:
+            run("xdotool", "mousemove", "--window", str(outside), "200", "60", "click", "1")
+        changed, blue, pink = reaction(x, y, idle)
+        check("a click on another window floats a blessing", pink > 20 and blue == 0,
+              f"{changed} changed, {pink} pink, {blue} blue")
+
+        idle = settle(x, y)
+        run("xdotool", "mousemove", str(x + 100), str(y + 200), "click", "1")
+        changed, blue, pink = reaction(x, y, idle, timeout=2, until_seen=False)
+        check("a click on the kitten itself makes no reaction", changed == 0, f"{changed} pixels changed")
+        check("... and does not move the window", geometry(window) == (x, y), f"at {geometry(window)}")
+
+        printed = lines()
+        stray = [line for line in printed if not line.startswith("[Linux] ")]
+        check("stdout has only the listener's and the taskbar task's lines", not stray, repr(stray))
+    finally:
+        program.terminate()
+        other.terminate()
+        for process in (program, other):
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        output.close()
+        subprocess.run(["rm", "-rf", home, runtime])
+
+
+if __name__ == "__main__":
+    main()
+    print(f"e2e_input: {'FAILED ' + ', '.join(failures) if failures else 'all checks passed'}")
+    sys.exit(1 if failures else 0)
