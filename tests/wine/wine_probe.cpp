@@ -9,6 +9,7 @@
 //   rect    prints the Pocorin window's rectangle and its monitor's work area
 //   focus   brings the Pocorin window to the foreground
 //   close   sends WM_CLOSE to the Pocorin window
+//   post JSON  has the stand-in page post JSON to the host (a bridge message)
 #include <windows.h>
 
 #include <cstdio>
@@ -25,13 +26,27 @@ namespace {
 
 constexpr wchar_t kOutsideClass[] = L"PocorinProbeOutside";
 
-// "window.__pocorinReceive({...});" -> "event key:pressed [\"a\"]"
+// The stand-in page; set on the UI thread when the shell makes it.
+shell::StubWebView* page = nullptr;
+// A script that the probe runs through the shell to reach the UI thread:
+// what follows is posted by the page.
+constexpr std::string_view kPostMarker = "//probe-post ";
+
+// "window.__pocorinReceive({...});" -> "event key:pressed [\"a\"]",
+// "resolve 1 \"Hello\"", "reject 2 \"no such method\"".
 void reportScript(const std::string& script) {
+  if (script.rfind(kPostMarker, 0) == 0) {
+    if (page) page->postFromPage(script.substr(kPostMarker.size()));
+    return;
+  }
   constexpr std::string_view prefix = "window.__pocorinReceive(";
   if (script.rfind(prefix, 0) != 0 || script.size() < prefix.size() + 2) return;
   auto message = nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 2), nullptr, false);
-  if (message.is_discarded() || message.value("type", "") != "event") return;
-  diag::line("event " + message.value("name", "") + " " + message["args"].dump());
+  if (message.is_discarded()) return;
+  std::string type = message.value("type", "");
+  if (type == "event") diag::line("event " + message.value("name", "") + " " + message["args"].dump());
+  if (type == "resolve") diag::line("resolve " + message["id"].dump() + " " + message["value"].dump());
+  if (type == "reject") diag::line("reject " + message["id"].dump() + " " + message["error"].dump());
 }
 
 LRESULT CALLBACK outsideProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -94,6 +109,8 @@ void serveCommands(App& app) {
       diag::line("probe: focus " + std::to_string(SetForegroundWindow(window) != 0));
     } else if (command == "close") {
       PostMessageW(window, WM_CLOSE, 0, 0);
+    } else if (command.rfind("post ", 0) == 0) {
+      if (auto* ctx = app.ctx()) ctx->runScript(std::string(kPostMarker) + command.substr(5));
     } else if (command == "screens") {
       auto* ctx = app.ctx();
       auto list = ctx ? ctx->screens() : shell::ScreenList{{}, "no context"};
@@ -139,7 +156,7 @@ int main() {
 
   shell::win32::RunConfig config;
   config.checkRuntime = false;  // the stand-in web view needs no runtime
-  config.webView = shell::stubWebViewFactory(true, reportScript);
+  config.webView = shell::stubWebViewFactory(true, reportScript, [](shell::StubWebView& view) { page = &view; });
   Error error = shell::win32::run(options, config);
   diag::line("probe: run returned " + errorText(error));
   std::fflush(nullptr);
