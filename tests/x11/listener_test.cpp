@@ -188,6 +188,13 @@ TEST_F(Listener, ReportsKeysByPositionAndNothingElse) {
   }
 }
 
+TEST_F(Listener, TreatsAnAltHeldSinceBeforeTheStartAsHeld) {
+  ASSERT_TRUE(xdotool("keydown alt"));
+  start();
+  EXPECT_EQ(after("key a keyup alt"), Events{});
+  EXPECT_EQ(after("key a"), Events{"a"});
+}
+
 TEST_F(Listener, ReportsEveryAutoRepeatOfAHeldKey) {
   start();
   // The server starts repeating after 660 ms, then every 40 ms.
