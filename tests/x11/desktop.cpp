@@ -15,21 +15,28 @@ bool viewable(Display* display, Window window) {
   return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-// A managed top-level window carries WM_STATE, written by the window manager.
-bool managedOrNoManager(Display* display, Window window) {
-  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+bool wmRunning(Display* display) {
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   Atom actual = 0;
   int format = 0;
   unsigned long count = 0;
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
-  bool wmRunning = check != None &&
-                   XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &actual,
-                                      &format, &count, &remaining, &data) == Success &&
-                   count == 1;
+  bool running = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &actual,
+                                    &format, &count, &remaining, &data) == Success &&
+                 count == 1;
   if (data) XFree(data);
-  if (!wmRunning) return true;
-  data = nullptr;
+  return running;
+}
+
+// A managed top-level window carries WM_STATE, written by the window manager.
+bool managedOrNoManager(Display* display, Window window) {
+  if (!wmRunning(display)) return true;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
   Atom wmState = XInternAtom(display, "WM_STATE", False);
   bool managed = XGetWindowProperty(display, window, wmState, 0, 2, False, AnyPropertyType, &actual, &format, &count,
                                     &remaining, &data) == Success &&
@@ -57,6 +64,19 @@ XWindow Desktop::createUnmappedWindow(const std::string& title) {
   windows_.push_back(window);
   setTitle(window, title);
   XSync(display_, False);
+  return window;
+}
+
+XWindow Desktop::createUnmanagedWindow(const std::string& title) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  Window window = XCreateWindow(display_, DefaultRootWindow(display_), 20, 20, 50, 50, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWOverrideRedirect, &attributes);
+  windows_.push_back(window);
+  setTitle(window, title);
+  XMapRaised(display_, window);
+  XSync(display_, False);
+  for (int i = 0; i < 200 && !viewable(display_, window); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return window;
 }
 
@@ -145,6 +165,8 @@ bool Desktop::hasExtension(const std::string& name) {
   int error = 0;
   return XQueryExtension(display_, name.c_str(), &opcode, &event, &error);
 }
+
+bool Desktop::windowManagerRunning() { return wmRunning(display_); }
 
 bool xdotool(const std::string& args) {
   std::string command = "xdotool " + args + " >/dev/null 2>&1";

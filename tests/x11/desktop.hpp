@@ -34,12 +34,15 @@ class Desktop {
                        TitleKind kind = TitleKind::NetWmName);
   // Created like createWindow but never mapped.
   XWindow createUnmappedWindow(const std::string& title);
+  // A mapped window that no window manager takes on (override-redirect).
+  XWindow createUnmanagedWindow(const std::string& title);
   void setTitle(XWindow window, const std::string& title);
   void destroyWindow(XWindow window);
   // The atom names in the window's _NET_WM_STATE.
   std::vector<std::string> netWmState(XWindow window);
   void setNetWmState(XWindow window, const std::vector<std::string>& states);
   bool hasExtension(const std::string& name);
+  bool windowManagerRunning();
 
  private:
   explicit Desktop(Display* display) : display_(display) {}

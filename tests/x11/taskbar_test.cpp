@@ -74,6 +74,15 @@ TEST_F(Taskbar, GivesUpAfterFiftyAttemptsWhenNoWindowHasTheTitle) {
   EXPECT_EQ(runTask("Pocorin", {50, std::chrono::milliseconds(0)}), expected);
 }
 
+TEST_F(Taskbar, ReportsFailureWhenTheWindowManagerDoesNotTakeTheState) {
+  if (!desktop->windowManagerRunning()) GTEST_SKIP() << "needs a window manager (with-xvfb --wm)";
+  XWindow window = desktop->createUnmanagedWindow("Pocorin");
+  Lines expected(3, "[Linux] Window hidden from taskbar");
+  expected.push_back("[Linux] Failed to hide from taskbar after retries");
+  EXPECT_EQ(runTask("Pocorin", {3, std::chrono::milliseconds(0)}), expected);
+  EXPECT_FALSE(holds(desktop->netWmState(window), "_NET_WM_STATE_SKIP_TASKBAR"));
+}
+
 TEST_F(Taskbar, FindsTheWindowByEitherTitleProperty) {
   XWindow viaWmName = desktop->createWindow("Pocorin", 100, 100, 100, 100, 0, Desktop::TitleKind::WmNameOnly);
   EXPECT_EQ(findWindowByTitle(lookups.get(), "Pocorin"), viaWmName);
