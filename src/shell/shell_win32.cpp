@@ -295,6 +295,9 @@ class Win32Context : public Context, public std::enable_shared_from_this<Win32Co
                      proposed->bottom - proposed->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
       }
+      case WM_NCCALCSIZE:
+        if (self->options_.frameless && wParam) return 0;  // no non-client area
+        return DefWindowProcW(hwnd, message, wParam, lParam);
       case WM_ERASEBKGND:
         return 1;  // no background of its own: the page draws everything
       case WM_CLOSE:
@@ -325,7 +328,10 @@ class Win32Context : public Context, public std::enable_shared_from_this<Win32Co
     DWORD exStyle = 0;
     if (options_.alwaysOnTop) exStyle |= WS_EX_TOPMOST;
     if (options_.translucentWindow) exStyle |= WS_EX_NOREDIRECTIONBITMAP;
-    DWORD style = (options_.frameless ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
+    // A frameless window keeps the sizing frame in its style, so that the
+    // system's resize works from the page's edges, but no frame on screen:
+    // WM_NCCALCSIZE gives the whole window to the client area.
+    DWORD style = (options_.frameless ? WS_POPUP | WS_THICKFRAME : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
     HWND hwnd = CreateWindowExW(exStyle, kClassName, widen(options_.title).c_str(), style, 0, 0, options_.width,
                                 options_.height, nullptr, nullptr, instance, this);
     if (!hwnd) return "failed to create the window";
