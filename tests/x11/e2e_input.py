@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The real program's global input and taskbar hiding, end to end.
+"""The real program's global input, taskbar hiding and quit through the menu, end to end.
 
     tests/x11/with-xvfb --wm --screen 1920x1080x24 -- python3 tests/x11/e2e_input.py <path-to-pocorin>
 
@@ -74,6 +74,18 @@ def changes(before, after):
         elif r - g > 60 and b > g:
             pink += 1
     return changed, blue, pink
+
+
+CLOSE_PINK = (255, 117, 140)  # the Close item's text, as the blessings'
+
+
+def text_at(idle, pixels, colour, below=0, tolerance=40):
+    """The centre (x, y) of the new pixels near `colour` lower than `below`, or None."""
+    points = [(i % 300, i // 300) for i, (old, p) in enumerate(zip(idle, pixels))
+              if i // 300 > below and old != p and all(abs(a - b) <= tolerance for a, b in zip(p, colour))]
+    if len(points) < 10:
+        return None
+    return sum(p[0] for p in points) // len(points), sum(p[1] for p in points) // len(points)
 
 
 def settle(x, y, timeout=15):
@@ -157,6 +169,20 @@ def main():
         changed, blue, pink = reaction(x, y, idle, timeout=2, until_seen=False)
         check("a click on the kitten itself makes no reaction", changed == 0, f"{changed} pixels changed")
         check("... and does not move the window", geometry(window) == (x, y), f"at {geometry(window)}")
+
+        # The menu's Close item quits through QuitApp, which stops the listener first.
+        idle = settle(x, y)
+        run("xdotool", "mousemove", str(x + 40), str(y + 40), "click", "3")
+        close_item = wait_until(lambda: text_at(idle, shot(x, y), CLOSE_PINK, below=45), 5)
+        if check("a right click opens the menu with its Close item", close_item):
+            run("xdotool", "mousemove", str(x + close_item[0]), str(y + close_item[1]), "click", "1")
+            try:
+                rc = program.wait(15)
+            except subprocess.TimeoutExpired:
+                rc = None
+            check("choosing Close ends the program with exit code 0", rc == 0, f"exit {rc}")
+            check("... after the listener's stopped line", lines()[-1:] == ["[Linux] Global key/mouse listener stopped"],
+                  repr(lines()[-3:]))
 
         printed = lines()
         stray = [line for line in printed if not line.startswith("[Linux] ")]
