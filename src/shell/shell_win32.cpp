@@ -21,6 +21,7 @@
 #include <utility>
 #include <variant>
 
+#include "../diag.hpp"
 #include "bridge.hpp"
 #include "shell_win32_accel.hpp"
 #include "webview_stub.hpp"
@@ -237,12 +238,13 @@ class Win32Context : public Context, public std::enable_shared_from_this<Win32Co
     // Queued, so that a load that completes inside navigate() is handled in the loop.
     handlers.onLoadCompleted = [this] { post([this] { onLoadCompleted(); }); };
     handlers.onKeyDown = [this](std::uint32_t vk, bool repeat) { return dispatchAccelerator(vk, repeat); };
+    handlers.onProcessFailed = [this](WebView::Handlers::Failure failure) { onProcessFailed(failure); };
     WebViewFactory factory = config.webView ? config.webView : stubWebViewFactory(true);
     WebViewResult created = factory(hwnd_, std::move(handlers));
     if (created.error || !created.view) {
-      queue_.close();
-      DestroyWindow(hwnd_);
-      return created.error ? created.error : Error("failed to create the web view");
+      // Nothing can be shown without it (after a failed runtime install, say).
+      diag::line("Failed to create the web view: " + errorText(created.error));
+      ExitProcess(1);
     }
     webView_ = std::move(created.view);
     RECT client{};
@@ -405,6 +407,19 @@ class Win32Context : public Context, public std::enable_shared_from_this<Win32Co
       started.wait();
       if (self->onDomReady_) self->onDomReady_(*self);
     }).detach();
+  }
+
+  void onProcessFailed(WebView::Handlers::Failure failure) {
+    if (failure == WebView::Handlers::Failure::BrowserExited) {
+      MessageBoxW(hwnd_, L"The WebView2 process crashed and the application needs to be restarted.", L"Error",
+                  MB_OK | MB_ICONERROR);
+      ExitProcess(static_cast<UINT>(-1));
+    }
+    // A renderer that ended or hangs: the window at least becomes visible.
+    if (hwnd_ && !shown_) {
+      shown_ = true;
+      ShowWindow(hwnd_, SW_SHOW);
+    }
   }
 
   void onPageMessage(const std::string& text) {

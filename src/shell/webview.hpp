@@ -27,6 +27,9 @@ class WebView {
     // when the shell used it as a menu accelerator, so that the page must
     // not see it.
     std::function<bool(std::uint32_t vk, bool repeat)> onKeyDown;
+    // A process of the web view's browser ended or hung.
+    enum class Failure { BrowserExited, RendererExited, RendererUnresponsive };
+    std::function<void(Failure failure)> onProcessFailed;
   };
 
   virtual ~WebView() = default;

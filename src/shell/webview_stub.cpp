@@ -41,6 +41,10 @@ void StubWebView::postFromPage(std::string message) {
   if (handlers_.onMessage) handlers_.onMessage(std::move(message));
 }
 
+void StubWebView::failProcess(Handlers::Failure failure) {
+  if (handlers_.onProcessFailed) handlers_.onProcessFailed(failure);
+}
+
 std::vector<std::string> StubWebView::documentStartScripts() const {
   std::lock_guard guard(lock_);
   return startScripts_;

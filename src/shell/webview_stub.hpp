@@ -27,6 +27,7 @@ class StubWebView : public WebView {
   // Play the page: these call the shell's handlers, so call them on the UI thread.
   void completeLoad();
   void postFromPage(std::string message);
+  void failProcess(Handlers::Failure failure);
 
   std::vector<std::string> documentStartScripts() const;
   std::vector<std::string> executedScripts() const;

@@ -10,6 +10,7 @@
 //   focus   brings the Pocorin window to the foreground
 //   close   sends WM_CLOSE to the Pocorin window
 //   post JSON  has the stand-in page post JSON to the host (a bridge message)
+//   crash   has the stand-in web view report that its browser process ended
 #include <windows.h>
 
 #include <cstdio>
@@ -31,12 +32,17 @@ shell::StubWebView* page = nullptr;
 // A script that the probe runs through the shell to reach the UI thread:
 // what follows is posted by the page.
 constexpr std::string_view kPostMarker = "//probe-post ";
+constexpr std::string_view kCrashMarker = "//probe-crash";
 
 // "window.__pocorinReceive({...});" -> "event key:pressed [\"a\"]",
 // "resolve 1 \"Hello\"", "reject 2 \"no such method\"".
 void reportScript(const std::string& script) {
   if (script.rfind(kPostMarker, 0) == 0) {
     if (page) page->postFromPage(script.substr(kPostMarker.size()));
+    return;
+  }
+  if (script == kCrashMarker) {
+    if (page) page->failProcess(shell::WebView::Handlers::Failure::BrowserExited);
     return;
   }
   constexpr std::string_view prefix = "window.__pocorinReceive(";
@@ -109,6 +115,8 @@ void serveCommands(App& app) {
       diag::line("probe: focus " + std::to_string(SetForegroundWindow(window) != 0));
     } else if (command == "close") {
       PostMessageW(window, WM_CLOSE, 0, 0);
+    } else if (command == "crash") {
+      if (auto* ctx = app.ctx()) ctx->runScript(std::string(kCrashMarker));
     } else if (command.rfind("post ", 0) == 0) {
       if (auto* ctx = app.ctx()) ctx->runScript(std::string(kPostMarker) + command.substr(5));
     } else if (command == "screens") {
