@@ -10,6 +10,10 @@
 
 #include <windows.h>
 #include <dwmapi.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <deque>
@@ -465,6 +469,10 @@ class Win32Context : public Context, public std::enable_shared_from_this<Win32Co
 }  // namespace
 
 Error run(const Options& options, RunConfig config) {
+  // Diagnostic lines end with a bare line feed, as on every platform (the C
+  // runtime's text mode would write CR LF).
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   if (config.checkRuntime) {
     if (Error error = ensureWebView2Runtime()) return error;
   }
