@@ -476,8 +476,16 @@ Error run(const Options& options, RunConfig config) {
   if (config.checkRuntime) {
     if (Error error = ensureWebView2Runtime()) return error;
   }
-  // Shared with the tasks, which may outlive the run by a moment.
+  // The context stays valid until the process ends: the host keeps a plain
+  // pointer to it, and its listener may still emit after the run returned.
+  // Never destroyed, so not even at exit while a detached task still runs.
+  static std::mutex& keptLock = *new std::mutex;
+  static auto& kept = *new std::vector<std::shared_ptr<Win32Context>>;
   auto context = std::make_shared<Win32Context>(options);
+  {
+    std::lock_guard guard(keptLock);
+    kept.push_back(context);
+  }
   return context->run(config);
 }
 
