@@ -372,8 +372,11 @@ Error GtkShell::build() {
   // Measured under Xvfb without a GPU (software GL): the composited path
   // costs about 50 MiB more in the web process, but the non-composited one
   // never clears a transparent page between frames, so moving sparks leave
-  // trails. Idle and typing cost the same (about 1 % of a core) either way.
+  // trails. A GL-backed 2D canvas, though, takes about a second to show the
+  // first frame after a rest (uploading the large poses); the canvas is
+  // drawn in memory and composited instead, which reacts at once.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
 
   contentManager_.reset(webkit_user_content_manager_new());
   g_signal_connect(contentManager_.get(), "script-message-received::pocorin", G_CALLBACK(&GtkShell::onScriptMessage),
@@ -424,8 +427,10 @@ Error GtkShell::build() {
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkShell::onKeyPress), this);
   g_signal_connect(window_, "key-release-event", G_CALLBACK(&GtkShell::onKeyRelease), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkShell::onFocusOut), this);
+  // The view gets the focus when the window is first shown. Grabbing it for
+  // the view before that leaves WebKit without display frames
+  // (requestAnimationFrame never fires).
   gtk_container_add(GTK_CONTAINER(window_), view);
-  gtk_widget_grab_focus(view);
   gtk_widget_realize(window_);
   centreOnWorkArea();
   return std::nullopt;

@@ -2,8 +2,8 @@
 // instead of the kitten. The page checks what the shell promises it (the
 // runtime, the bridge, the event encoding, the Content-Security-Policy, the
 // asset scheme, the navigation lock) and reports through the bound method
-// Report, which prints "probe: <text>". The page quits the run after its
-// second load; each ready callback prints "ready <n>".
+// Report, which prints "probe: <text>". Each ready callback prints
+// "ready <n>"; after the second load the page quits the run.
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -63,6 +63,7 @@ int main() {
     // Text that must arrive as it is: quotes, a backslash, a line break,
     // a script end tag and characters beyond ASCII.
     if (load == 1) ctx.emit("probe", json::array({"it's \"a\" \\ </script>\n\u529f\u5fb7", 42, nullptr}));
+    if (load == 2) ctx.emit("again", json::array());
   };
   if (Error error = shell::run(options)) diag::errorLine("Error: " + *error);
   return 0;

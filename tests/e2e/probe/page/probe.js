@@ -50,7 +50,7 @@ async function firstLoad(eventArgs) {
 }
 
 if (location.search === '?second') {
-  report('second load').then(() => window.pocorin.quit());
+  window.pocorin.events.on('again', () => report('second load').then(() => window.pocorin.quit()));
 } else {
   window.pocorin.events.on('probe', (...args) => { firstLoad(args); });
 }
