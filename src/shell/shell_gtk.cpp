@@ -64,7 +64,7 @@ using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 struct GFreeDeleter {
   void operator()(gpointer memory) const { g_free(memory); }
 };
-using GString_ = std::unique_ptr<gchar, GFreeDeleter>;
+using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
 struct MainLoopUnref {
   void operator()(GMainLoop* loop) const {
@@ -581,7 +581,7 @@ void GtkShell::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult
     if (!uri || !startsWith(uri, kOrigin)) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!value || !jsc_value_is_string(value)) return;
-    GString_ text(jsc_value_to_string(value));
+    GCharPtr text(jsc_value_to_string(value));
     if (text) shell->handleMessage(text.get());
   } catch (...) {
   }
@@ -687,7 +687,8 @@ bool GtkShell::keyPressed(const GdkEventKey& event) {
   const guint keyval = gdk_keyval_to_lower(event.keyval);
   // The key in the first layout group too, so accelerators work under any layout.
   guint baseKeyval = 0;
-  gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_window_get_display(event.window)),
+  GdkDisplay* display = event.window ? gdk_window_get_display(event.window) : gdk_display_get_default();
+  gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(display),
                                       event.hardware_keycode, static_cast<GdkModifierType>(0), 0, &baseKeyval,
                                       nullptr, nullptr, nullptr);
   baseKeyval = gdk_keyval_to_lower(baseKeyval);
