@@ -54,13 +54,16 @@
   // The host's way in: resolve/reject a call, deliver an event.
   const receive = (message) => {
     if (message.type === 'event') {
-      for (const handler of listeners.get(message.name) || []) {
+      const handlers = listeners.get(message.name);
+      for (const handler of handlers || []) {
         try {
           handler(...message.args);
         } catch (error) {
           console.error(error);
         }
       }
+      // Only the host's test probe numbers events: it hears when one was delivered.
+      if (message.seq !== undefined && handlers && handlers.size) post({ type: 'probe', seq: message.seq });
       return;
     }
     const waiting = pending.get(message.id);

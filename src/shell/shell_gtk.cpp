@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bridge.hpp"
+#include "probe.hpp"
 #include "shell.hpp"
 
 namespace shell {
@@ -205,7 +206,10 @@ class GtkShell final : public Context {
   void runScript(std::string script) override {
     post([this, script = std::move(script)] { evaluate(script); });
   }
-  void emit(std::string name, nlohmann::json args) override { runScript(bridge::emitScript(name, args)); }
+  void emit(std::string name, nlohmann::json args) override {
+    if (probe_) return runScript(probe::Probe::emitScript(name, args, probe_->emitted()));
+    runScript(bridge::emitScript(name, args));
+  }
 
  private:
   // Queues `work` for the UI thread, in order; dropped once the run is over.
@@ -254,6 +258,7 @@ class GtkShell final : public Context {
   std::vector<Accelerator> accelerators_;
   std::thread::id uiThread_;
   std::atomic<bool> running_{false};
+  probe::Probe* probe_ = nullptr;  // the test probe, when it is on
 
   std::mutex queueLock_;
   std::vector<std::function<void()>> queue_;
@@ -319,6 +324,7 @@ Error GtkShell::run(const Options& options) {
   options_ = options;
   if (!options_.assets) return "no page to show";
   uiThread_ = std::this_thread::get_id();
+  if (probe::instance().on()) probe_ = &probe::instance();
   bridge_ = std::make_unique<bridge::MethodBridge>(options_.boundObject, options_.methods);
   collectAccelerators(options_.menu, accelerators_);
   loop_.reset(g_main_loop_new(nullptr, FALSE));
@@ -392,6 +398,12 @@ Error GtkShell::build() {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
   webkit_user_content_manager_add_script(contentManager_.get(), script);
   webkit_user_script_unref(script);
+  if (probe_) {
+    script = webkit_user_script_new(probe::Probe::firstFrameScript(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+    webkit_user_content_manager_add_script(contentManager_.get(), script);
+    webkit_user_script_unref(script);
+  }
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext_.get(),
                                             "user-content-manager", contentManager_.get(), "settings", settings,
@@ -559,6 +571,10 @@ void GtkShell::beginResize(std::string_view edgeName) {
 // --- page -> host ------------------------------------------------------------
 
 void GtkShell::handleMessage(std::string_view text) {
+  if (probe_ && probe::Probe::isReport(text)) {
+    probe_->report(text);
+    return;
+  }
   bridge::Message message = bridge::parse(text);
   if (auto* call = std::get_if<bridge::Call>(&message)) {
     bridge_->call(*call, [this](std::string script) { runScript(std::move(script)); });
