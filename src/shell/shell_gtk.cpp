@@ -13,7 +13,9 @@
 //    quit, and the web view's lock-down (no context menu, developer tools,
 //    zoom, browser shortcuts, new windows or foreign navigations; an
 //    ephemeral web context, so a run stores nothing).
+#include <X11/Xlib.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include <variant>
 #include <vector>
 
+#include "../diag.hpp"
 #include "bridge.hpp"
 #include "probe.hpp"
 #include "shell.hpp"
@@ -231,6 +234,7 @@ class GtkShell final : public Context {
   void beginResize(std::string_view edge);
   void handleMessage(std::string_view text);
   void loadFinished();
+  void scheduleTestStall();
   bool keyPressed(const GdkEventKey& event);
 
   // C callbacks: none lets an exception escape.
@@ -245,7 +249,7 @@ class GtkShell final : public Context {
     return TRUE;
   }
   static void onZoomChanged(GObject* view, GParamSpec*, gpointer);
-  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean onKeyRelease(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer self);
@@ -272,6 +276,7 @@ class GtkShell final : public Context {
   WebKitWebView* view_ = nullptr;  // owned by the window
   bool shown_ = false;
   bool quitRequested_ = false;
+  int reloadsSinceLoad_ = 0;  // page reloads after a lost web process, since the last completed load
   std::set<guint16> heldKeys_;  // hardware key codes down while focused
 };
 
@@ -603,10 +608,26 @@ void GtkShell::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult
   }
 }
 
+// Test hook, off unless POCORIN_TEST_STALL_UI=<seconds>: that long after the
+// first load the UI thread sleeps 2 s once, as a busy or stuck UI thread would;
+// input heard meanwhile must wait in the queue, not be lost or hold up the
+// listener.
+void GtkShell::scheduleTestStall() {
+  const char* after = std::getenv("POCORIN_TEST_STALL_UI");
+  if (!after || !*after) return;
+  const guint delay = static_cast<guint>(std::max(0.0, g_ascii_strtod(after, nullptr)) * 1000.0);
+  g_timeout_add(delay, [](gpointer) -> gboolean {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
 void GtkShell::loadFinished() {
+  reloadsSinceLoad_ = 0;
   if (!shown_) {
     shown_ = true;
     gtk_widget_show_all(window_);
+    scheduleTestStall();
   }
   if (!options_.onDomReady) return;
   std::thread([this] {
@@ -651,13 +672,28 @@ void GtkShell::onZoomChanged(GObject* view, GParamSpec*, gpointer) {
   }
 }
 
-// A renderer that died leaves an empty window; it is shown all the same, as
-// the first load would have.
-void GtkShell::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+// A web process that died (killed, crashed, over its memory limit) leaves an
+// empty window: the page is loaded again in a new one, and its ready
+// sequence reruns (the listener is replaced, not doubled). A page that keeps
+// killing its process before it has loaded is given up after a few tries.
+void GtkShell::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
-  if (!shell->shown_ && shell->window_) {
-    shell->shown_ = true;
-    gtk_widget_show_all(shell->window_);
+  try {
+    if (!shell->shown_ && shell->window_) {
+      shell->shown_ = true;
+      gtk_widget_show_all(shell->window_);
+    }
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || shell->quitRequested_) return;
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
+    constexpr int kMaxReloads = 3;
+    if (shell->reloadsSinceLoad_ >= kMaxReloads) {
+      diag::line(std::string("web-process-terminated: the web process ") + why + " again; not reloading");
+      return;
+    }
+    ++shell->reloadsSinceLoad_;
+    diag::line(std::string("web-process-terminated: the web process ") + why + "; reloading the page");
+    webkit_web_view_load_uri(view, kStartPage);
+  } catch (...) {
   }
 }
 
@@ -754,6 +790,19 @@ gboolean GtkShell::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
   return TRUE;  // the run destroys the window once the loop has ended
 }
 
+// The X server went away (or closed our connection). Nothing can be drawn or
+// heard any more: one clear line, and the process ends at once with exit code
+// 0, without running exit handlers that could wait on a thread stuck in Xlib.
+// Xlib would end the process itself if this returned.
+int onLostDisplay(Display*) {
+  static std::atomic<bool> reported{false};
+  if (!reported.exchange(true)) {
+    diag::errorLine("Error: lost the display");
+    _exit(0);
+  }
+  for (;;) pause();  // another thread is already ending the process
+}
+
 Immortal<std::deque<GtkShell>>& shells() {
   static Immortal<std::deque<GtkShell>> list;
   return list;
@@ -772,6 +821,9 @@ Error run(const Options& options) {
     const char* display = std::getenv("DISPLAY");
     return std::string("cannot open display") + (display && *display ? std::string(": ") + display : "");
   }
+  // Xlib's handler for a lost connection is process-wide: it serves GDK's
+  // connection and the input listener's alike, on whichever thread noticed.
+  XSetIOErrorHandler(&onLostDisplay);
   return shells().get().emplace_back().run(options);
 }
 
