@@ -111,7 +111,8 @@ std::string runtimeScript(const shell::Options& options) {
   json config = {{"bindings", std::move(bindings)},
                  {"dragProperty", options.dragProperty},
                  {"dragValue", options.dragValue},
-                 {"resizeBand", 6}};
+                 {"resizeBand", 6},
+                 {"maxMessageBytes", kMaxMessageBytes}};
   std::string script(shell::runtimeSource());
   const std::string_view open = "/*POCORIN_CONFIG*/";
   const std::string_view close = "/*END*/";

@@ -7,26 +7,39 @@
 // drag value, with a resize band along the window's edges.
 // The shell replaces the CONFIG placeholder with its JSON configuration:
 //   {"bindings": {"App": ["Greet", ...]}, "dragProperty": "--pocorin-drag",
-//    "dragValue": "drag", "resizeBand": 6}
+//    "dragValue": "drag", "resizeBand": 6, "maxMessageBytes": 65536}
 (() => {
   'use strict';
   if (window.pocorin) return;
-  const config = /*POCORIN_CONFIG*/ { bindings: {}, dragProperty: '--pocorin-drag', dragValue: 'drag', resizeBand: 6 } /*END*/;
+  const config = /*POCORIN_CONFIG*/ { bindings: {}, dragProperty: '--pocorin-drag', dragValue: 'drag', resizeBand: 6, maxMessageBytes: 65536 } /*END*/;
 
-  const post = (message) => {
-    const text = JSON.stringify(message);
+  const send = (text) => {
     const handlers = window.webkit && window.webkit.messageHandlers;
     if (handlers && handlers.pocorin) handlers.pocorin.postMessage(text);
     else if (window.chrome && window.chrome.webview) window.chrome.webview.postMessage(text);
   };
+  const post = (message) => send(JSON.stringify(message));
 
   // Method bridge: every call gets an id; the host answers with resolve or reject.
+  // A call the host would drop unanswered (arguments JSON cannot carry, or a
+  // message over its size limit) is rejected here.
   const pending = new Map();
   let nextId = 1;
   const call = (object, method, args) => new Promise((resolve, reject) => {
     const id = nextId++;
+    let text;
+    try {
+      text = JSON.stringify({ type: 'call', id, object, method, args });
+    } catch (error) {
+      reject(new Error('arguments cannot be sent: ' + error.message));
+      return;
+    }
+    if (new TextEncoder().encode(text).length > config.maxMessageBytes) {
+      reject(new Error('message too large'));
+      return;
+    }
     pending.set(id, { resolve, reject });
-    post({ type: 'call', id, object, method, args });
+    send(text);
   });
 
   const api = {};

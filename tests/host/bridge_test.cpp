@@ -130,7 +130,7 @@ TEST(BridgeRuntime, CarriesTheBindingsAndDragProperty) {
   options.dragProperty = "--pocorin-drag";
   options.dragValue = "drag";
   std::string script = bridge::runtimeScript(options);
-  EXPECT_NE(script.find(R"({"bindings":{"App":["Greet","QuitApp"]},"dragProperty":"--pocorin-drag","dragValue":"drag","resizeBand":6})"),
+  EXPECT_NE(script.find(R"({"bindings":{"App":["Greet","QuitApp"]},"dragProperty":"--pocorin-drag","dragValue":"drag","maxMessageBytes":65536,"resizeBand":6})"),
             std::string::npos);
   EXPECT_EQ(script.find("POCORIN_CONFIG"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 // Report, which prints "probe: <text>". Each ready callback prints
 // "ready <n>"; after the second load the page quits the run.
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -62,6 +63,9 @@ int main() {
     diag::line("ready " + std::to_string(load) + (context.load() == &ctx ? "" : " (another context)"));
     // Text that must arrive as it is: quotes, a backslash, a line break,
     // a script end tag and characters beyond ASCII.
+    // A local listener the page must not reach (tests/e2e runs it).
+    const char* listener = std::getenv("POCORIN_PROBE_LISTENER");
+    if (load == 1 && listener) ctx.emit("listener", json::array({listener}));
     if (load == 1) ctx.emit("probe", json::array({"it's \"a\" \\ </script>\n\u529f\u5fb7", 42, nullptr}));
     if (load == 2) ctx.emit("again", json::array());
   };
