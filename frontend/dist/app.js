@@ -35,24 +35,6 @@ assets.down.src = 'cat_down.png';
 assets.downPowered.src = 'cat_down_power.png';
 assets.upPowered.src = 'cat_up_power.png';
 
-// The cat is drawn in a 150-pixel box. Each pose is scaled once, when the
-// images have loaded, to that box at the backing store's resolution: scaling
-// the ~1300-pixel originals down on every frame was most of the page's cost
-// while typing.
-const CAT_BOX = 150;
-const poses = new Map(); // original image -> its scaled copy
-
-function prescale(image) {
-  const side = Math.ceil(CAT_BOX * dpr);
-  const scaled = document.createElement('canvas');
-  scaled.width = side;
-  scaled.height = side;
-  const scaledCtx = scaled.getContext('2d');
-  if (!scaledCtx) return;
-  scaledCtx.drawImage(image, 0, 0, side, side);
-  poses.set(image, scaled);
-}
-
 // ---------------------------------------------------------------------------
 // Reaction state
 // ---------------------------------------------------------------------------
@@ -172,10 +154,8 @@ function performAction(key) {
 // ---------------------------------------------------------------------------
 
 function catImage() {
-  let image;
-  if (powered) image = isPressed ? assets.downPowered : assets.upPowered;
-  else image = isPressed ? assets.down : assets.up;
-  return poses.get(image) || image;
+  if (powered) return isPressed ? assets.downPowered : assets.upPowered;
+  return isPressed ? assets.down : assets.up;
 }
 
 function textFont() {
@@ -226,7 +206,7 @@ function render() {
 
   ctx.save();
   ctx.translate(size / 2, size / 2 + bodyShakeY);
-  ctx.drawImage(catImage(), -100, -30, CAT_BOX, CAT_BOX);
+  ctx.drawImage(catImage(), -100, -30, 150, 150);
   ctx.restore();
 
   // Pruning tests the value before this frame's update, so an item is still
@@ -281,7 +261,6 @@ document.addEventListener('keydown', (event) => {
     image.addEventListener('load', () => {
       loaded.add(image);
       if (loaded.size === 4 && !rendererStarted) {
-        for (const pose of Object.values(assets)) prescale(pose);
         rendererStarted = true;
         render();
       }

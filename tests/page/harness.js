@@ -109,14 +109,11 @@ class CanvasElement extends Element {
   get height() { return this.backing.height; }
   set height(value) { this.backing.height = Math.trunc(Number(value)) >>> 0; }
   getContext(kind) { return kind === '2d' ? this.recorder : null; }
-  // Drawn into another canvas, a canvas shows the image last drawn into it.
-  get src() { return this.recorder.lastImage; }
 }
 
 class Document extends Target {
   constructor(recorder) {
     super();
-    this.createdCanvases = [];
     this.documentElement = new Element(this, 'html');
     this.head = this.documentElement.appendChild(new Element(this, 'head'));
     this.body = this.documentElement.appendChild(new Element(this, 'body'));
@@ -128,14 +125,7 @@ class Document extends Target {
     const canvas = card.appendChild(new CanvasElement(this, recorder));
     canvas.id = 'kittenCanvas';
   }
-  createElement(tag) {
-    if (String(tag).toLowerCase() === 'canvas') {
-      const canvas = new CanvasElement(this, new Recorder());
-      this.createdCanvases.push(canvas);
-      return canvas;
-    }
-    return new Element(this, tag);
-  }
+  createElement(tag) { return new Element(this, tag); }
   getElementById(id) {
     const walk = (node) => {
       if (node.id === id) return node;
@@ -201,10 +191,7 @@ class Recorder {
     this.record('scale', [x, y]);
   }
   clearRect(...args) { this.record('clearRect', args); }
-  drawImage(image, ...args) {
-    this.lastImage = image.src;
-    this.record('drawImage', args, { image: image.src });
-  }
+  drawImage(image, ...args) { this.record('drawImage', args, { image: image.src }); }
   beginPath() { this.path = []; }
   arc(...args) { this.path.push(['arc', ...args]); }
   fill() { this.record('fill', [], { path: this.path.map((p) => [...p]) }); }

@@ -308,26 +308,3 @@ test('power: one 100 ms timer per frame above 10; the renderer never clears the 
   assert.equal(page.get('powered'), false);
   assert.equal(catOf(page.lastFrame()), 'cat_up.png');
 });
-
-test('each pose is scaled once to the box at the backing resolution, and frames draw the scaled copy', async (t) => {
-  for (const [dpr, side] of [[1, 150], [1.25, 188], [2, 300]]) {
-    await t.test(`ratio ${dpr}`, () => {
-      const page = harness.loadPage({ dpr });
-      assert.equal(page.document.createdCanvases.length, 0, 'nothing is scaled before the images have loaded');
-      page.loadImages([3, 1, 0, 2]);
-      const scaled = page.document.createdCanvases;
-      assert.deepEqual(scaled.map((c) => [c.src, c.width, c.height]),
-        ['cat_up.png', 'cat_down.png', 'cat_down_power.png', 'cat_up_power.png'].map((src) => [src, side, side]));
-      for (const canvas of scaled) {
-        assert.deepEqual(canvas.recorder.ops.map((op) => [op.op, op.args]), [['drawImage', [0, 0, side, side]]]);
-      }
-      // Frames, pressed or not, never scale an original again.
-      page.get('performAction')('a');
-      page.tick();
-      page.advance(200);
-      page.tick();
-      assert.equal(page.document.createdCanvases.length, 4);
-      assert.equal(scaled.reduce((n, c) => n + c.recorder.ops.length, 0), 4);
-    });
-  }
-});
