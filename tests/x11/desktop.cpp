@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -45,6 +47,26 @@ bool managedOrNoManager(Display* display, Window window) {
   return managed;
 }
 
+// Whether the window manager still lists any of `windows` as a client.
+bool stillListed(Display* display, const std::vector<Window>& windows) {
+  Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  bool listed = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), clientList, 0, 4096, False, XA_WINDOW, &actual, &format,
+                         &count, &remaining, &data) == Success && data) {
+    const auto* clients = reinterpret_cast<const Window*>(data);
+    for (unsigned long i = 0; i < count && !listed; ++i) {
+      listed = std::find(windows.begin(), windows.end(), clients[i]) != windows.end();
+    }
+  }
+  if (data) XFree(data);
+  return listed;
+}
+
 }  // namespace
 
 std::unique_ptr<Desktop> Desktop::open() {
@@ -55,6 +77,13 @@ std::unique_ptr<Desktop> Desktop::open() {
 
 Desktop::~Desktop() {
   for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) XDestroyWindow(display_, *it);
+  XSync(display_, False);
+  // The next connection gets the same window ids. A window manager that has
+  // not finished letting go of these windows would write its state for them
+  // onto the next test's windows, so wait until it no longer lists them.
+  for (int i = 0; i < 200 && stillListed(display_, windows_); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   XCloseDisplay(display_);
 }
 

@@ -44,42 +44,45 @@ class Taskbar : public testing::Test {
     lookups = openDisplay();
     if (!desktop || !lookups) GTEST_SKIP() << "no X server: run under tests/x11/with-xvfb";
   }
+  // Each test has a title of its own, so that no window of an earlier test
+  // that the server has not torn down yet can answer for it.
+  std::string title = std::string("Pocorin ") + testing::UnitTest::GetInstance()->current_test_info()->name();
   std::unique_ptr<Desktop> desktop;
   DisplayPtr lookups;  // windows may vanish under a lookup: only such a connection survives that
 };
 
 TEST_F(Taskbar, HidesAMappedWindowOnTheFirstAttemptAndAgainOnASecondRun) {
-  XWindow window = desktop->createWindow("Pocorin", 100, 100, 300, 300);
-  EXPECT_FALSE(isWindowHiddenFromTaskbar(lookups.get(), "Pocorin"));
-  EXPECT_EQ(runTask("Pocorin"), kHiddenAtOnce);
+  XWindow window = desktop->createWindow(title, 100, 100, 300, 300);
+  EXPECT_FALSE(isWindowHiddenFromTaskbar(lookups.get(), title));
+  EXPECT_EQ(runTask(title), kHiddenAtOnce);
   auto states = desktop->netWmState(window);
   EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_TASKBAR"));
   EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_PAGER"));
-  EXPECT_EQ(runTask("Pocorin"), kHiddenAtOnce);
-  EXPECT_TRUE(isWindowHiddenFromTaskbar(lookups.get(), "Pocorin"));
+  EXPECT_EQ(runTask(title), kHiddenAtOnce);
+  EXPECT_TRUE(isWindowHiddenFromTaskbar(lookups.get(), title));
 }
 
 TEST_F(Taskbar, HidesAWindowThatIsNotMappedYetKeepingItsOtherStates) {
-  XWindow window = desktop->createUnmappedWindow("Pocorin");
+  XWindow window = desktop->createUnmappedWindow(title);
   desktop->setNetWmState(window, {"_NET_WM_STATE_ABOVE"});
-  EXPECT_EQ(runTask("Pocorin"), kHiddenAtOnce);
+  EXPECT_EQ(runTask(title), kHiddenAtOnce);
   EXPECT_EQ(desktop->netWmState(window),
             (std::vector<std::string>{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}));
 }
 
 TEST_F(Taskbar, GivesUpAfterFiftyAttemptsWhenNoWindowHasTheTitle) {
-  desktop->createWindow("Pocorin 2", 100, 100, 100, 100);  // a title must match exactly
+  desktop->createWindow(title + " 2", 100, 100, 100, 100);  // a title must match exactly
   Lines expected(50, "[Linux] Window not found, retrying...");
   expected.push_back("[Linux] Failed to hide from taskbar after retries");
-  EXPECT_EQ(runTask("Pocorin", {50, std::chrono::milliseconds(0)}), expected);
+  EXPECT_EQ(runTask(title, {50, std::chrono::milliseconds(0)}), expected);
 }
 
 TEST_F(Taskbar, ReportsFailureWhenTheWindowManagerDoesNotTakeTheState) {
   if (!desktop->windowManagerRunning()) GTEST_SKIP() << "needs a window manager (with-xvfb --wm)";
-  XWindow window = desktop->createUnmanagedWindow("Pocorin");
+  XWindow window = desktop->createUnmanagedWindow(title);
   Lines expected(3, "[Linux] Window hidden from taskbar");
   expected.push_back("[Linux] Failed to hide from taskbar after retries");
-  EXPECT_EQ(runTask("Pocorin", {3, std::chrono::milliseconds(0)}), expected);
+  EXPECT_EQ(runTask(title, {3, std::chrono::milliseconds(0)}), expected);
   EXPECT_FALSE(holds(desktop->netWmState(window), "_NET_WM_STATE_SKIP_TASKBAR"));
 }
 
