@@ -91,7 +91,7 @@ def pss_mib(pids):
     return kib / 1024
 
 
-def cpu_percent_over(root, seconds, during=None):
+def cpu_percent_over(root, seconds, during=None, split=None):
     """% of one core used by the program's processes over `seconds`."""
     pids = process_tree(root)
     before = cpu_ticks(pids)
@@ -102,6 +102,10 @@ def cpu_percent_over(root, seconds, during=None):
     elapsed = time.monotonic() - start
     after = cpu_ticks(process_tree(root))
     used = sum(after[pid] - before.get(pid, 0) for pid in after)
+    if split is not None:
+        for pid in after:
+            name = (names([pid]) or ["?"])[0]
+            split[name] = split.get(name, 0) + 100.0 * (after[pid] - before.get(pid, 0)) / TICKS / elapsed
     return 100.0 * used / TICKS / elapsed
 
 
@@ -170,11 +174,15 @@ def one_run(binary, args, work):
         result["processes"] = names(process_tree(program.pid))
         result["idle_cpu"] = cpu_percent_over(program.pid, args.window)
         result["pss_idle"] = pss_mib(process_tree(program.pid))
+        result["pss_split"] = " ".join(f"{names([pid])[0]}:{pss_mib([pid]):.1f}"
+                                       for pid in process_tree(program.pid) if names([pid]))
 
         typist = []
+        split = {}
         result["typing_cpu"] = cpu_percent_over(
             program.pid, args.window,
-            during=lambda: typist.append(type_keys(env, term_window, int(args.window * 10), 10)))
+            during=lambda: typist.append(type_keys(env, term_window, int(args.window * 10), 10)), split=split)
+        result["typing_split"] = " ".join(f"{name}:{value:.1f}" for name, value in sorted(split.items()))
         typist[0].wait(timeout=30)
         time.sleep(1)
         result["pss_typing"] = pss_mib(process_tree(program.pid))
