@@ -266,6 +266,8 @@ def table(runs, args):
         f"{args.keys} keys at {args.key_rate:g} keys/s (handled/seen per run: {', '.join(seen)}); "
         f"processes: {', '.join(sorted(set(runs[0].get('processes', [])))) if runs else '?'}.",
         "CPU and PSS are summed over the host and its WebKit processes; the probe is on throughout.",
+        "Load average at the end: {:.1f} (latency and first frame are wall times: other jobs on the "
+        "machine stretch them).".format(os.getloadavg()[0]),
         "",
     ]
     return "\n".join(header + lines) + "\n"
