@@ -70,6 +70,29 @@ std::vector<shell::BoundMethod> App::boundMethods() {
   };
 }
 
+shell::Options App::shellOptions() {
+  shell::Options options;
+  options.title = kWindowTitle;
+  options.width = kWindowSize;
+  options.height = kWindowSize;
+  options.frameless = true;
+  options.alwaysOnTop = true;
+  options.transparentWebView = true;
+  options.translucentWindow = true;
+  // The menu's quit does not stop the listener: the process ends right after.
+  options.menu = {{"Menu", "", nullptr, {{"关闭", "CmdOrCtrl+Q", [this] {
+                                            if (auto* context = ctx()) context->quit();
+                                          }, {}}}}};
+  options.assets = &shell::frontendAssets();
+  options.dragProperty = "--pocorin-drag";
+  options.dragValue = "drag";
+  options.boundObject = "App";
+  options.methods = boundMethods();
+  options.onStartup = [this](shell::Context& context) { startup(context); };
+  options.onDomReady = [this](shell::Context& context) { domReady(context); };
+  return options;
+}
+
 std::shared_ptr<KeyboardManager> App::keyboardManager() const {
   std::lock_guard guard(managerLock_);
   return keyboardManager_;

@@ -34,6 +34,11 @@ class App {
   // The four methods above as the method bridge publishes them.
   std::vector<shell::BoundMethod> boundMethods();
 
+  // What the shell is run with: the window, the menu ("Menu" > "关闭",
+  // Ctrl+Q), the embedded page, the drag property, the bound methods and the
+  // callbacks, all referring to this App.
+  shell::Options shellOptions();
+
   // Creates, records and starts a new listener; a listener started by an
   // earlier run of the ready sequence is stopped first, so that every input
   // is reported once.

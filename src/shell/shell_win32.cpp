@@ -7,6 +7,7 @@
 // thread (the one that called run). Other threads queue work with post(),
 // which wakes the loop with a private message.
 #include "shell_win32.hpp"
+#include "../win32/wide.hpp"
 
 #include <windows.h>
 #include <dwmapi.h>
@@ -34,6 +35,8 @@ namespace shell {
 namespace win32 {
 namespace {
 
+using ::win32::widen;
+
 constexpr UINT kRunQueued = WM_APP + 1;
 constexpr wchar_t kClassName[] = L"PocorinShellWindow";
 constexpr int kIconId = 3;
@@ -46,13 +49,6 @@ constexpr int kCornerDoNotRound = 1;              // DWMWCP_DONOTROUND
 constexpr DWORD kColorNone = 0xFFFFFFFE;          // DWMWA_COLOR_NONE
 constexpr int kBackdropNone = 1;                  // DWMSBT_NONE
 
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
 
 // A function of a system DLL that older Windows versions may lack.
 template <typename F>

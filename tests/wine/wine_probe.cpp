@@ -124,8 +124,13 @@ void serveCommands(App& app) {
       auto list = ctx ? ctx->screens() : shell::ScreenList{{}, "no context"};
       std::string text = "probe: screens " + errorText(list.error);
       for (const auto& screen : list.screens) {
-        text += " " + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
-                (screen.isPrimary ? "P" : "") + (screen.isCurrent ? "C" : "");
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on one long sum here.
+        text += ' ';
+        text += std::to_string(screen.width);
+        text += 'x';
+        text += std::to_string(screen.height);
+        if (screen.isPrimary) text += 'P';
+        if (screen.isCurrent) text += 'C';
       }
       diag::line(text);
     }
@@ -136,24 +141,12 @@ void serveCommands(App& app) {
 
 int main() {
   static App app;
-  shell::Options options;
-  options.title = kWindowTitle;
-  options.width = kWindowSize;
-  options.height = kWindowSize;
-  options.frameless = true;
-  options.alwaysOnTop = true;
-  options.transparentWebView = true;
-  options.translucentWindow = true;
-  options.menu = {{"Menu", "", nullptr, {{"关闭", "CmdOrCtrl+Q", [] {
-                                            diag::line("probe: menu quit");
-                                            if (auto* ctx = app.ctx()) ctx->quit();
-                                          }, {}}}}};
-  options.assets = &shell::frontendAssets();
-  options.dragProperty = "--pocorin-drag";
-  options.dragValue = "drag";
-  options.boundObject = "App";
-  options.methods = app.boundMethods();
-  options.onStartup = [](shell::Context& ctx) { app.startup(ctx); };
+  shell::Options options = app.shellOptions();
+  auto& menuQuit = options.menu.at(0).submenu.at(0).action;
+  menuQuit = [quit = menuQuit] {
+    diag::line("probe: menu quit");
+    quit();
+  };
   options.onDomReady = [](shell::Context& ctx) {
     diag::line("probe: ready");
     app.domReady(ctx);
