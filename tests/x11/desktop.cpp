@@ -17,54 +17,38 @@ bool viewable(Display* display, Window window) {
   return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-bool wmRunning(Display* display) {
-  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+// The 32-bit items of a window property (empty when it is missing).
+std::vector<unsigned long> propertyItems(Display* display, Window window, const char* name, Atom type) {
   Atom actual = 0;
   int format = 0;
   unsigned long count = 0;
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
-  bool running = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &actual,
-                                    &format, &count, &remaining, &data) == Success &&
-                 count == 1;
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type, &actual, &format,
+                         &count, &remaining, &data) == Success && data && format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    items.assign(values, values + count);
+  }
   if (data) XFree(data);
-  return running;
+  return items;
+}
+
+bool wmRunning(Display* display) {
+  return propertyItems(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).size() == 1;
 }
 
 // A managed top-level window carries WM_STATE, written by the window manager.
 bool managedOrNoManager(Display* display, Window window) {
-  if (!wmRunning(display)) return true;
-  Atom actual = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  Atom wmState = XInternAtom(display, "WM_STATE", False);
-  bool managed = XGetWindowProperty(display, window, wmState, 0, 2, False, AnyPropertyType, &actual, &format, &count,
-                                    &remaining, &data) == Success &&
-                 count > 0;
-  if (data) XFree(data);
-  return managed;
+  return !wmRunning(display) || !propertyItems(display, window, "WM_STATE", AnyPropertyType).empty();
 }
 
 // Whether the window manager still lists any of `windows` as a client.
 bool stillListed(Display* display, const std::vector<Window>& windows) {
-  Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-  Atom actual = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  bool listed = false;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), clientList, 0, 4096, False, XA_WINDOW, &actual, &format,
-                         &count, &remaining, &data) == Success && data) {
-    const auto* clients = reinterpret_cast<const Window*>(data);
-    for (unsigned long i = 0; i < count && !listed; ++i) {
-      listed = std::find(windows.begin(), windows.end(), clients[i]) != windows.end();
-    }
+  for (unsigned long client : propertyItems(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+    if (std::find(windows.begin(), windows.end(), client) != windows.end()) return true;
   }
-  if (data) XFree(data);
-  return listed;
+  return false;
 }
 
 }  // namespace
