@@ -24,7 +24,9 @@ KeyNameTable buildKeyNames() {
 }  // namespace
 
 const KeyNameTable& keyNames() {
-  static const KeyNameTable table = buildKeyNames();
+  // Never destroyed: a detached listener thread may still look a key up
+  // while the process ends.
+  static const KeyNameTable& table = *new KeyNameTable(buildKeyNames());
   return table;
 }
 

@@ -7,7 +7,9 @@
 
 int main() {
   (void)keyNames();  // built once, before the shell starts
-  static App app;    // lives for the whole run
+  // Never destroyed: the listener thread and the shell's tasks may still use
+  // it while the process ends (the system releases everything then).
+  static App& app = *new App();
 
   if (Error error = shell::run(app.shellOptions())) diag::errorLine("Error: " + *error);
   return 0;
