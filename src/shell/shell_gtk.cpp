@@ -50,6 +50,8 @@ namespace {
 
 constexpr std::string_view kOrigin = "app://pocorin/";
 constexpr const char* kStartPage = "app://pocorin/index.html";
+constexpr const char* kNoBackdropStyle =
+    "html, body { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }";
 constexpr const char* kMessageHandler = "pocorin";
 constexpr const char* kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self'; "
@@ -408,6 +410,18 @@ Error GtkShell::build() {
                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
     webkit_user_content_manager_add_script(contentManager_.get(), script);
     webkit_user_script_unref(script);
+  }
+  if (options_.transparentWebView) {
+    // The page asks for a zero-radius backdrop blur so that a web view paints
+    // no white background of its own. Here the view's background colour is
+    // already transparent, the blur changes no pixel, and yet the compositor
+    // renders a backdrop pass for the whole page on every frame: in software
+    // GL about a third of the cost of an animating page. The user level
+    // overrides the page's rule for the top frame of the embedded page only.
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+        kNoBackdropStyle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, allowList, nullptr);
+    webkit_user_content_manager_add_style_sheet(contentManager_.get(), sheet);
+    webkit_user_style_sheet_unref(sheet);
   }
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext_.get(),
@@ -817,6 +831,10 @@ Error run(const Options& options) {
   // Mesa keeps a shader cache below the user's home (found through the
   // password database, whatever $HOME says); the program stores nothing.
   g_setenv("MESA_SHADER_CACHE_DISABLE", "true", FALSE);
+  // The page is one 2D canvas, already drawn in memory; painting the page's
+  // layers with Skia's GPU backend as well buys nothing for it and, with
+  // software GL, costs about 10 MiB and a slower first frame.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return std::string("cannot open display") + (display && *display ? std::string(": ") + display : "");

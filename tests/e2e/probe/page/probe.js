@@ -114,6 +114,10 @@ async function firstLoad(eventArgs) {
   results.thrown = (await rejection(App.Fail())) === 'it failed';
   results.inlineScriptBlocked = window.inlineScriptRan !== true;
   results.styleSheet = getComputedStyle(document.body).getPropertyValue('--pocorin-drag').trim() === 'drag';
+  // Over a transparent view the shell drops the page's zero-radius backdrop
+  // blur (no pixel changes, a compositing pass per frame is saved).
+  const body = getComputedStyle(document.body);
+  results.noBackdropPass = (body.backdropFilter || body.webkitBackdropFilter || 'none') === 'none';
   results.imageServed = await loads('probe.png');
   results.missing404 = !(await loads('missing.png'));
   results.traversal404 = !(await loads('../../../../etc/hostname'));
