@@ -49,7 +49,6 @@ constexpr int kCornerDoNotRound = 1;              // DWMWCP_DONOTROUND
 constexpr DWORD kColorNone = 0xFFFFFFFE;          // DWMWA_COLOR_NONE
 constexpr int kBackdropNone = 1;                  // DWMSBT_NONE
 
-
 // A function of a system DLL that older Windows versions may lack.
 template <typename F>
 F systemFunction(const wchar_t* module, const char* name) {

@@ -16,8 +16,6 @@ using ::win32::widen;
 constexpr wchar_t kClientKey[] = L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 constexpr wchar_t kBootstrapperUrl[] = L"https://go.microsoft.com/fwlink/p/?LinkId=2124703";
 
-
-
 std::optional<std::string> readVersion(HKEY root, const std::wstring& key) {
   wchar_t value[128] = {};
   DWORD size = sizeof value;
