@@ -1,5 +1,6 @@
 #include "probe.hpp"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace probe {
@@ -45,14 +46,23 @@ bool Probe::report(std::string_view text, Clock::time_point now) {
   auto message = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (!message.is_object()) return false;
   std::lock_guard guard(lock_);
-  auto seq = message.find("seq");
-  if (seq != message.end() && seq->is_number_unsigned()) {
-    auto sent = sent_.find(seq->get<std::uint64_t>());
-    if (sent == sent_.end()) return false;
-    line("handled seq=" + std::to_string(sent->first) + " t=" + std::to_string(micros(now)) +
-         " latency_us=" + std::to_string(microsBetween(sent->second, now)));
-    sent_.erase(sent);
-    return true;
+  auto handled = message.find("handled");
+  if (handled != message.end() && handled->is_array()) {
+    bool any = false;
+    for (const auto& entry : *handled) {
+      // [seq, milliseconds since the epoch when the page ran the event]
+      if (!entry.is_array() || entry.size() != 2 || !entry[0].is_number_unsigned() || !entry[1].is_number()) continue;
+      const double ms = entry[1].get<double>();
+      if (!std::isfinite(ms) || ms < 0 || ms > 1e15) continue;
+      auto sent = sent_.find(entry[0].get<std::uint64_t>());
+      if (sent == sent_.end()) continue;
+      const auto ran = Clock::time_point{} + std::chrono::microseconds(std::llround(ms * 1000.0));
+      line("handled seq=" + std::to_string(sent->first) + " t=" + std::to_string(micros(ran)) +
+           " latency_us=" + std::to_string(microsBetween(sent->second, ran)));
+      sent_.erase(sent);
+      any = true;
+    }
+    return any;
   }
   auto frame = message.find("frame");
   if (frame != message.end() && *frame == "first" && !firstFrameSeen_) {

@@ -8,9 +8,10 @@
 //   start t=<us>                          the probe was opened
 //   emit seq=<n> t=<us>                   the host sent event n to the page
 //   handled seq=<n> t=<us> latency_us=<d> the page's subscribers of event n
-//                                         have run (the time is when the
-//                                         page's report reached the host, so
-//                                         the latency includes its way back)
+//                                         have run (the time is the page's
+//                                         own, at the page clock's precision;
+//                                         the page reports in batches, at most
+//                                         100 ms after the event)
 //   first-frame t=<us> since_start_us=<d> the page's first drawn frame was
 //                                         painted
 //
@@ -46,8 +47,9 @@ class Probe {
 
   // An event leaves the host: its sequence number (from 1), logged with `now`.
   std::uint64_t emitted(Clock::time_point now = Clock::now());
-  // The page's report message (already known to be one): logs a handled or
-  // first-frame line; false for a report that names nothing sent.
+  // The page's report message (already known to be one): logs a handled line
+  // for each event of its batch that was sent and not yet reported, or the
+  // first-frame line; false for a report that logs nothing.
   bool report(std::string_view message, Clock::time_point now = Clock::now());
 
   // The event script for event `seq`: the bridge's event message with the

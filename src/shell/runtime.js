@@ -64,6 +64,22 @@
   });
   api.quit = () => post({ type: 'quit' });
 
+  // Only the host's test probe numbers events. The page tells it which ones
+  // it delivered, and when, in batches: a message back per key press weighs
+  // on the web process under fast typing.
+  let probeBatch = [];
+  const flushProbe = () => {
+    if (!probeBatch.length) return;
+    const handled = probeBatch;
+    probeBatch = [];
+    post({ type: 'probe', handled });
+  };
+  const noteHandled = (seq) => {
+    probeBatch.push([seq, performance.timeOrigin + performance.now()]);
+    if (probeBatch.length >= 256) flushProbe();
+    else if (probeBatch.length === 1) setTimeout(flushProbe, 100);
+  };
+
   // The host's way in: resolve/reject a call, deliver an event.
   const receive = (message) => {
     if (message.type === 'event') {
@@ -75,8 +91,7 @@
           console.error(error);
         }
       }
-      // Only the host's test probe numbers events: it hears when one was delivered.
-      if (message.seq !== undefined && handlers && handlers.size) post({ type: 'probe', seq: message.seq });
+      if (message.seq !== undefined && handlers && handlers.size) noteHandled(message.seq);
       return;
     }
     const waiting = pending.get(message.id);

@@ -50,25 +50,31 @@ TEST_F(ProbeFile, WritesEmitHandledAndFirstFrameLines) {
     ASSERT_TRUE(on.on());
     EXPECT_EQ(on.emitted(t0), 1u);
     EXPECT_EQ(on.emitted(t0 + 10us), 2u);
-    EXPECT_TRUE(on.report(R"({"type":"probe","seq":2})", t0 + 1510us));
-    EXPECT_TRUE(on.report(R"({"type":"probe","seq":1})", t0 + 2000us));
-    // Each event is handled once; a report of anything never sent is dropped.
-    EXPECT_FALSE(on.report(R"({"type":"probe","seq":1})", t0 + 3000us));
-    EXPECT_FALSE(on.report(R"({"type":"probe","seq":9})", t0 + 3000us));
-    EXPECT_FALSE(on.report(R"({"type":"probe","seq":-1})", t0 + 3000us));
-    EXPECT_FALSE(on.report(R"({"type":"probe")", t0 + 3000us));
+    EXPECT_EQ(on.emitted(t0 + 20us), 3u);
+    // The page reports in batches, each event with the time it ran there
+    // (milliseconds since the epoch); the arrival time plays no part.
+    EXPECT_TRUE(on.report(R"({"type":"probe","handled":[[2,1700000000001.51],[1,1700000000002]]})", t0 + 90ms));
+    // Each event is handled once; entries naming nothing sent, or malformed,
+    // are skipped without dropping the rest of their batch.
+    EXPECT_FALSE(on.report(R"({"type":"probe","handled":[[1,1700000000003],[9,1700000000003]]})", t0));
+    EXPECT_TRUE(on.report(R"({"type":"probe","handled":[[-1,1],["3",1],[3],[3,"x"],[3,-5],[3,1e300],{"seq":3},[3,1700000000002.5]]})", t0));
+    EXPECT_FALSE(on.report(R"({"type":"probe","handled":[]})", t0));
+    EXPECT_FALSE(on.report(R"({"type":"probe","handled":7})", t0));
+    EXPECT_FALSE(on.report(R"({"type":"probe")", t0));
     EXPECT_TRUE(on.report(R"({"type":"probe","frame":"first"})"));
     EXPECT_FALSE(on.report(R"({"type":"probe","frame":"first"})"));
   }
   auto got = lines(path_);
-  ASSERT_EQ(got.size(), 6u);
+  ASSERT_EQ(got.size(), 8u);
   EXPECT_TRUE(got[0].starts_with("start t=")) << got[0];
   EXPECT_EQ(got[1], "emit seq=1 t=1700000000000000");
   EXPECT_EQ(got[2], "emit seq=2 t=1700000000000010");
-  EXPECT_EQ(got[3], "handled seq=2 t=1700000000001510 latency_us=1500");
-  EXPECT_EQ(got[4], "handled seq=1 t=1700000000002000 latency_us=2000");
-  EXPECT_TRUE(got[5].starts_with("first-frame t=")) << got[5];
-  EXPECT_NE(got[5].find(" since_start_us="), std::string::npos) << got[5];
+  EXPECT_EQ(got[3], "emit seq=3 t=1700000000000020");
+  EXPECT_EQ(got[4], "handled seq=2 t=1700000000001510 latency_us=1500");
+  EXPECT_EQ(got[5], "handled seq=1 t=1700000000002000 latency_us=2000");
+  EXPECT_EQ(got[6], "handled seq=3 t=1700000000002500 latency_us=2480");
+  EXPECT_TRUE(got[7].starts_with("first-frame t=")) << got[7];
+  EXPECT_NE(got[7].find(" since_start_us="), std::string::npos) << got[7];
 }
 
 TEST_F(ProbeFile, AppendsAndForgetsEventsNeverReported) {
@@ -77,8 +83,8 @@ TEST_F(ProbeFile, AppendsAndForgetsEventsNeverReported) {
   const Clock::time_point t0 = Clock::now();
   for (std::size_t i = 0; i < probe::Probe::kMaxPending + 1; ++i) on.emitted(t0);
   // The oldest is no longer awaited; the newest still is.
-  EXPECT_FALSE(on.report(R"({"type":"probe","seq":1})", t0));
-  EXPECT_TRUE(on.report(R"({"type":"probe","seq":4097})", t0));
+  EXPECT_FALSE(on.report(R"({"type":"probe","handled":[[1,1]]})", t0));
+  EXPECT_TRUE(on.report(R"({"type":"probe","handled":[[4097,1]]})", t0));
   EXPECT_EQ(lines(path_).front(), "earlier");
 }
 
@@ -90,7 +96,7 @@ TEST(ProbeMessages, EventScriptCarriesTheSequenceNumberAndIsAscii) {
 }
 
 TEST(ProbeMessages, TellsReportsFromBridgeMessages) {
-  EXPECT_TRUE(probe::Probe::isReport(R"({"type":"probe","seq":1})"));
+  EXPECT_TRUE(probe::Probe::isReport(R"({"type":"probe","handled":[[1,1]]})"));
   EXPECT_FALSE(probe::Probe::isReport(R"({"type":"call","id":1,"object":"App","method":"probe","args":[]})"));
   EXPECT_FALSE(probe::Probe::isReport(R"({"type":"probe)"));
   EXPECT_FALSE(probe::Probe::isReport(""));
