@@ -103,7 +103,7 @@ std::string emitScript(std::string_view name, const json& args) {
   return "window.__pocorinReceive(" + encode({{"type", "event"}, {"name", name}, {"args", std::move(list)}}) + ");";
 }
 
-std::string runtimeScript(const shell::Options& options) {
+std::string runtimeScript(const shell::Options& options, bool probe) {
   json bindings = json::object();
   json names = json::array();
   for (const auto& method : options.methods) names.push_back(method.name);
@@ -113,6 +113,7 @@ std::string runtimeScript(const shell::Options& options) {
                  {"dragValue", options.dragValue},
                  {"resizeBand", 6},
                  {"maxMessageBytes", kMaxMessageBytes}};
+  if (probe) config["probe"] = true;
   std::string script(shell::runtimeSource());
   const std::string_view open = "/*POCORIN_CONFIG*/";
   const std::string_view close = "/*END*/";

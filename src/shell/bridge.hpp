@@ -52,8 +52,9 @@ std::string resolveScript(std::int64_t id, const nlohmann::json& value);
 std::string rejectScript(std::int64_t id, std::string_view error);
 std::string emitScript(std::string_view name, const nlohmann::json& args);
 
-// The page runtime, configured with the bound methods and the drag property.
-std::string runtimeScript(const shell::Options& options);
+// The page runtime, configured with the bound methods and the drag property;
+// with `probe`, it reports the events it received to the host's test probe.
+std::string runtimeScript(const shell::Options& options, bool probe = false);
 
 // Serves calls to the bound methods: checks the call, runs the method on a
 // task of its own and hands the answering script to `reply`, which a shell

@@ -35,8 +35,8 @@ std::uint64_t Probe::emitted(Clock::time_point now) {
   if (!on()) return 0;
   std::lock_guard guard(lock_);
   const std::uint64_t seq = nextSeq_++;
-  sent_[seq] = now;
-  if (sent_.size() > kMaxPending) sent_.erase(sent_.begin());
+  sent_.emplace_back(seq, now);
+  if (sent_.size() > kMaxPending) sent_.pop_front();
   line("emit seq=" + std::to_string(seq) + " t=" + std::to_string(micros(now)));
   return seq;
 }
@@ -46,20 +46,20 @@ bool Probe::report(std::string_view text, Clock::time_point now) {
   auto message = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (!message.is_object()) return false;
   std::lock_guard guard(lock_);
-  auto handled = message.find("handled");
-  if (handled != message.end() && handled->is_array()) {
+  auto events = message.find("events");
+  if (events != message.end() && events->is_array()) {
     bool any = false;
-    for (const auto& entry : *handled) {
-      // [seq, milliseconds since the epoch when the page ran the event]
-      if (!entry.is_array() || entry.size() != 2 || !entry[0].is_number_unsigned() || !entry[1].is_number()) continue;
+    for (const auto& entry : *events) {
+      // [heard: 0 or 1, milliseconds since the epoch when the page received it]
+      if (sent_.empty()) break;
+      const auto [seq, sentAt] = sent_.front();
+      sent_.pop_front();
+      if (!entry.is_array() || entry.size() != 2 || entry[0] != 1 || !entry[1].is_number()) continue;
       const double ms = entry[1].get<double>();
       if (!std::isfinite(ms) || ms < 0 || ms > 1e15) continue;
-      auto sent = sent_.find(entry[0].get<std::uint64_t>());
-      if (sent == sent_.end()) continue;
       const auto ran = Clock::time_point{} + std::chrono::microseconds(std::llround(ms * 1000.0));
-      line("handled seq=" + std::to_string(sent->first) + " t=" + std::to_string(micros(ran)) +
-           " latency_us=" + std::to_string(microsBetween(sent->second, ran)));
-      sent_.erase(sent);
+      line("handled seq=" + std::to_string(seq) + " t=" + std::to_string(micros(ran)) +
+           " latency_us=" + std::to_string(microsBetween(sentAt, ran)));
       any = true;
     }
     return any;
@@ -72,15 +72,6 @@ bool Probe::report(std::string_view text, Clock::time_point now) {
     return true;
   }
   return false;
-}
-
-std::string Probe::emitScript(std::string_view name, const nlohmann::json& args, std::uint64_t seq) {
-  nlohmann::json message = {{"type", "event"},
-                            {"name", name},
-                            {"args", args.is_array() ? args : nlohmann::json::array()},
-                            {"seq", seq}};
-  return "window.__pocorinReceive(" +
-         message.dump(-1, ' ', /*ensure_ascii=*/true, nlohmann::json::error_handler_t::replace) + ");";
 }
 
 bool Probe::isReport(std::string_view message) {

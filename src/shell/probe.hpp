@@ -9,12 +9,17 @@
 //   emit seq=<n> t=<us>                   the host sent event n to the page
 //   handled seq=<n> t=<us> latency_us=<d> the page's subscribers of event n
 //                                         have run (the time is the page's
-//                                         own, at the page clock's precision;
-//                                         the page reports in batches, at most
-//                                         100 ms after the event)
+//                                         own, at the page clock's precision
+//                                         of a millisecond)
 //   first-frame t=<us> since_start_us=<d> the page's first drawn frame was
 //                                         painted
 //
+// The events themselves carry no number: each would then be a script of its
+// own for the page to compile, and under fast typing that garbage makes the
+// web process's memory creep. The host sends events in order and the page
+// receives them in order, so the page runtime reports, in batches at most
+// 100 ms late, each event it received (whether a subscriber heard it, and
+// when); the k-th report answers the oldest event still awaiting one.
 // Times are microseconds of the wall clock (since the Unix epoch), so another
 // process can set them against its own. While the probe is off every hook
 // costs one branch.
@@ -28,7 +33,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <map>
+#include <deque>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -46,15 +52,14 @@ class Probe {
   bool on() const { return file_ != nullptr; }
 
   // An event leaves the host: its sequence number (from 1), logged with `now`.
+  // Called in the order the events go to the page.
   std::uint64_t emitted(Clock::time_point now = Clock::now());
-  // The page's report message (already known to be one): logs a handled line
-  // for each event of its batch that was sent and not yet reported, or the
-  // first-frame line; false for a report that logs nothing.
+  // The page's report message (already known to be one): for each event of
+  // its batch, in order, answers the oldest event awaiting a report and logs a
+  // handled line when a subscriber heard it; or logs the first-frame line.
+  // False for a report that logs nothing.
   bool report(std::string_view message, Clock::time_point now = Clock::now());
 
-  // The event script for event `seq`: the bridge's event message with the
-  // sequence number, which the page runtime reports back after delivery.
-  static std::string emitScript(std::string_view name, const nlohmann::json& args, std::uint64_t seq);
   // A page message of the probe, told apart from the bridge's own.
   static bool isReport(std::string_view message);
   // Document-start script that reports the page's first painted frame.
@@ -71,7 +76,7 @@ class Probe {
   std::unique_ptr<std::FILE, FileClose> file_;
   std::mutex lock_;
   std::uint64_t nextSeq_ = 1;
-  std::map<std::uint64_t, Clock::time_point> sent_;  // awaiting their report, the newest kMaxPending
+  std::deque<std::pair<std::uint64_t, Clock::time_point>> sent_;  // awaiting a report, oldest first, at most kMaxPending
   Clock::time_point start_{};
   bool firstFrameSeen_ = false;
 };

@@ -64,18 +64,18 @@
   });
   api.quit = () => post({ type: 'quit' });
 
-  // Only the host's test probe numbers events. The page tells it which ones
-  // it delivered, and when, in batches: a message back per key press weighs
-  // on the web process under fast typing.
+  // The host's test probe, when it is on, hears of every event the page
+  // received, in order: whether a subscriber heard it, and when. Reports go
+  // in batches; a message back per key press weighs on the web process.
   let probeBatch = [];
   const flushProbe = () => {
     if (!probeBatch.length) return;
-    const handled = probeBatch;
+    const events = probeBatch;
     probeBatch = [];
-    post({ type: 'probe', handled });
+    post({ type: 'probe', events });
   };
-  const noteHandled = (seq) => {
-    probeBatch.push([seq, performance.timeOrigin + performance.now()]);
+  const noteReceived = (heard) => {
+    probeBatch.push([heard ? 1 : 0, performance.timeOrigin + performance.now()]);
     if (probeBatch.length >= 256) flushProbe();
     else if (probeBatch.length === 1) setTimeout(flushProbe, 100);
   };
@@ -91,7 +91,7 @@
           console.error(error);
         }
       }
-      if (message.seq !== undefined && handlers && handlers.size) noteHandled(message.seq);
+      if (config.probe) noteReceived(handlers && handlers.size);
       return;
     }
     const waiting = pending.get(message.id);

@@ -212,7 +212,13 @@ class GtkShell final : public Context {
     post([this, script = std::move(script)] { evaluate(script); });
   }
   void emit(std::string name, nlohmann::json args) override {
-    if (probe_) return runScript(probe::Probe::emitScript(name, args, probe_->emitted()));
+    if (probe_) {
+      // Numbered on the UI thread, in the order the page receives them.
+      return post([this, script = bridge::emitScript(name, args), sent = probe::Probe::Clock::now()] {
+        probe_->emitted(sent);
+        evaluate(script);
+      });
+    }
     runScript(bridge::emitScript(name, args));
   }
 
@@ -398,7 +404,7 @@ Error GtkShell::build() {
     g_object_unref(settings);
     return "cannot register the page's message handler";
   }
-  const std::string runtime = bridge::runtimeScript(options_);
+  const std::string runtime = bridge::runtimeScript(options_, probe_ != nullptr);
   const gchar* allowList[] = {"app://pocorin/*", nullptr};
   WebKitUserScript* script =
       webkit_user_script_new(runtime.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

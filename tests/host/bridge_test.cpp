@@ -133,6 +133,9 @@ TEST(BridgeRuntime, CarriesTheBindingsAndDragProperty) {
   EXPECT_NE(script.find(R"({"bindings":{"App":["Greet","QuitApp"]},"dragProperty":"--pocorin-drag","dragValue":"drag","maxMessageBytes":65536,"resizeBand":6})"),
             std::string::npos);
   EXPECT_EQ(script.find("POCORIN_CONFIG"), std::string::npos);
+  // Only a run with the test probe on asks the page to report its events.
+  EXPECT_EQ(script.find(R"("probe")"), std::string::npos);
+  EXPECT_NE(bridge::runtimeScript(options, true).find(R"("probe":true)"), std::string::npos);
 }
 
 std::string callAndWait(const bridge::MethodBridge& methods, const bridge::Call& call) {

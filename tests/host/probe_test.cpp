@@ -48,55 +48,47 @@ TEST_F(ProbeFile, WritesEmitHandledAndFirstFrameLines) {
   {
     probe::Probe on(path_.string());
     ASSERT_TRUE(on.on());
-    EXPECT_EQ(on.emitted(t0), 1u);
-    EXPECT_EQ(on.emitted(t0 + 10us), 2u);
-    EXPECT_EQ(on.emitted(t0 + 20us), 3u);
-    // The page reports in batches, each event with the time it ran there
-    // (milliseconds since the epoch); the arrival time plays no part.
-    EXPECT_TRUE(on.report(R"({"type":"probe","handled":[[2,1700000000001.51],[1,1700000000002]]})", t0 + 90ms));
-    // Each event is handled once; entries naming nothing sent, or malformed,
-    // are skipped without dropping the rest of their batch.
-    EXPECT_FALSE(on.report(R"({"type":"probe","handled":[[1,1700000000003],[9,1700000000003]]})", t0));
-    EXPECT_TRUE(on.report(R"({"type":"probe","handled":[[-1,1],["3",1],[3],[3,"x"],[3,-5],[3,1e300],{"seq":3},[3,1700000000002.5]]})", t0));
-    EXPECT_FALSE(on.report(R"({"type":"probe","handled":[]})", t0));
-    EXPECT_FALSE(on.report(R"({"type":"probe","handled":7})", t0));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(on.emitted(t0 + i * 10us), static_cast<std::uint64_t>(i + 1));
+    // The page reports every event it received, in order and in batches:
+    // whether a subscriber heard it, and when the page ran it (milliseconds
+    // since the epoch); the report's arrival time plays no part.
+    EXPECT_TRUE(on.report(R"({"type":"probe","events":[[1,1700000000001.51],[0,1700000000001.6]]})", t0 + 90ms));
+    // A malformed entry still answers its event, so later ones stay in step.
+    EXPECT_TRUE(on.report(R"({"type":"probe","events":[[1,"x"],[1,1700000000002.03]]})", t0 + 90ms));
+    EXPECT_TRUE(on.report(R"({"type":"probe","events":[[1,1700000000002.5],[1,1700000000003]]})", t0));
+    // Nothing is left to answer; a report of nothing logs nothing.
+    EXPECT_FALSE(on.report(R"({"type":"probe","events":[[1,1700000000004]]})", t0));
+    EXPECT_FALSE(on.report(R"({"type":"probe","events":7})", t0));
     EXPECT_FALSE(on.report(R"({"type":"probe")", t0));
     EXPECT_TRUE(on.report(R"({"type":"probe","frame":"first"})"));
     EXPECT_FALSE(on.report(R"({"type":"probe","frame":"first"})"));
   }
   auto got = lines(path_);
-  ASSERT_EQ(got.size(), 8u);
+  ASSERT_EQ(got.size(), 10u);
   EXPECT_TRUE(got[0].starts_with("start t=")) << got[0];
   EXPECT_EQ(got[1], "emit seq=1 t=1700000000000000");
-  EXPECT_EQ(got[2], "emit seq=2 t=1700000000000010");
-  EXPECT_EQ(got[3], "emit seq=3 t=1700000000000020");
-  EXPECT_EQ(got[4], "handled seq=2 t=1700000000001510 latency_us=1500");
-  EXPECT_EQ(got[5], "handled seq=1 t=1700000000002000 latency_us=2000");
-  EXPECT_EQ(got[6], "handled seq=3 t=1700000000002500 latency_us=2480");
-  EXPECT_TRUE(got[7].starts_with("first-frame t=")) << got[7];
-  EXPECT_NE(got[7].find(" since_start_us="), std::string::npos) << got[7];
+  EXPECT_EQ(got[5], "emit seq=5 t=1700000000000040");
+  EXPECT_EQ(got[6], "handled seq=1 t=1700000000001510 latency_us=1510");
+  EXPECT_EQ(got[7], "handled seq=4 t=1700000000002030 latency_us=2000");
+  EXPECT_EQ(got[8], "handled seq=5 t=1700000000002500 latency_us=2460");
+  EXPECT_TRUE(got[9].starts_with("first-frame t=")) << got[9];
+  EXPECT_NE(got[9].find(" since_start_us="), std::string::npos) << got[9];
 }
 
 TEST_F(ProbeFile, AppendsAndForgetsEventsNeverReported) {
   { std::ofstream(path_) << "earlier\n"; }
   probe::Probe on(path_.string());
-  const Clock::time_point t0 = Clock::now();
+  const Clock::time_point t0 = Clock::time_point{} + 1'700'000'000'000'000us;
   for (std::size_t i = 0; i < probe::Probe::kMaxPending + 1; ++i) on.emitted(t0);
-  // The oldest is no longer awaited; the newest still is.
-  EXPECT_FALSE(on.report(R"({"type":"probe","handled":[[1,1]]})", t0));
-  EXPECT_TRUE(on.report(R"({"type":"probe","handled":[[4097,1]]})", t0));
-  EXPECT_EQ(lines(path_).front(), "earlier");
-}
-
-TEST(ProbeMessages, EventScriptCarriesTheSequenceNumberAndIsAscii) {
-  const std::string script = probe::Probe::emitScript("key:pressed", nlohmann::json::array({"é"}), 42);
-  EXPECT_EQ(script, R"(window.__pocorinReceive({"args":["\u00e9"],"name":"key:pressed","seq":42,"type":"event"});)");
-  // Arguments that are not a list are sent as none, as the bridge does.
-  EXPECT_NE(probe::Probe::emitScript("x", 5, 1).find(R"("args":[])"), std::string::npos);
+  // The oldest is no longer awaited: the first report answers the second event.
+  EXPECT_TRUE(on.report(R"({"type":"probe","events":[[1,1700000000000]]})", t0));
+  auto got = lines(path_);
+  EXPECT_EQ(got.front(), "earlier");
+  EXPECT_TRUE(got.back().starts_with("handled seq=2 ")) << got.back();
 }
 
 TEST(ProbeMessages, TellsReportsFromBridgeMessages) {
-  EXPECT_TRUE(probe::Probe::isReport(R"({"type":"probe","handled":[[1,1]]})"));
+  EXPECT_TRUE(probe::Probe::isReport(R"({"type":"probe","events":[[1,1]]})"));
   EXPECT_FALSE(probe::Probe::isReport(R"({"type":"call","id":1,"object":"App","method":"probe","args":[]})"));
   EXPECT_FALSE(probe::Probe::isReport(R"({"type":"probe)"));
   EXPECT_FALSE(probe::Probe::isReport(""));
