@@ -20,6 +20,7 @@
 // receives them in order, so the page runtime reports, in batches at most
 // 100 ms late, each event it received (whether a subscriber heard it, and
 // when); the k-th report answers the oldest event still awaiting one.
+//
 // Times are microseconds of the wall clock (since the Unix epoch), so another
 // process can set them against its own. While the probe is off every hook
 // costs one branch.
@@ -28,12 +29,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <deque>
 #include <utility>
 
 #include <nlohmann/json.hpp>

@@ -66,7 +66,7 @@
 
   // The host's test probe, when it is on, hears of every event the page
   // received, in order: whether a subscriber heard it, and when. Reports go
-  // in batches; a message back per key press weighs on the web process.
+  // in batches, so that fast typing sends no message back per key.
   let probeBatch = [];
   const flushProbe = () => {
     if (!probeBatch.length) return;
