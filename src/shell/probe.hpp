@@ -15,8 +15,8 @@
 //                                         painted
 //
 // The events themselves carry no number: each would then be a script of its
-// own for the page to compile, and under fast typing that garbage makes the
-// web process's memory creep. The host sends events in order and the page
+// own for the page to compile, and under fast typing that garbage adds to the
+// web process's memory. The host sends events in order and the page
 // receives them in order, so the page runtime reports, in batches at most
 // 100 ms late, each event it received (whether a subscriber heard it, and
 // when); the k-th report answers the oldest event still awaiting one.
