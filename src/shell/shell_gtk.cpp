@@ -57,6 +57,20 @@ constexpr const char* kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self'; "
     "connect-src 'none'; frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
 
+// The web process's memory budget. Left to itself the engine takes the
+// machine's memory (up to 3 GiB) as the budget and starts to give memory back
+// only at a third of it: on a large machine a page that runs for weeks could
+// hold a gigabyte before the engine gives anything back. The budget here is sized
+// for this one small page, whose web process holds 60-95 MiB of its own by the
+// engine's count while sparks fly. Above a third of the budget (100 MiB) the
+// web process releases what it can spare (caches, free pages); above half
+// (150 MiB) it does so harder, collecting garbage first. It checks every 30 s
+// and is never killed for its size.
+constexpr guint kWebMemoryBudgetMiB = 300;
+constexpr double kWebMemoryTrimAt = 1.0 / 3.0;
+constexpr double kWebMemoryCollectAt = 0.5;
+constexpr double kWebMemoryCheckSeconds = 30.0;
+
 // --- small RAII helpers for GLib objects -------------------------------------
 
 struct GObjectUnref {
@@ -66,6 +80,10 @@ struct GObjectUnref {
 };
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct MemoryPressureSettingsFree {
+  void operator()(WebKitMemoryPressureSettings* settings) const { webkit_memory_pressure_settings_free(settings); }
+};
 
 struct GFreeDeleter {
   void operator()(gpointer memory) const { g_free(memory); }
@@ -363,7 +381,17 @@ Error GtkShell::run(const Options& options) {
 
 Error GtkShell::build() {
   // Nothing of the run is kept: no cache, cookies or local storage on disk.
-  webContext_.reset(webkit_web_context_new_ephemeral());
+  // The web process's memory is watched against a budget sized for one small
+  // page (see kWebMemoryBudgetMiB), not against the machine's memory.
+  std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureSettingsFree> pressure(
+      webkit_memory_pressure_settings_new());
+  webkit_memory_pressure_settings_set_memory_limit(pressure.get(), kWebMemoryBudgetMiB);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure.get(), kWebMemoryTrimAt);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure.get(), kWebMemoryCollectAt);
+  webkit_memory_pressure_settings_set_poll_interval(pressure.get(), kWebMemoryCheckSeconds);
+  GObjectPtr<WebKitWebsiteDataManager> ephemeral(webkit_website_data_manager_new_ephemeral());
+  webContext_.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", ephemeral.get(),
+                                                    "memory-pressure-settings", pressure.get(), nullptr)));
   webkit_web_context_set_cache_model(webContext_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(webContext_.get(), "app", &GtkShell::onSchemeRequest, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(webContext_.get());
