@@ -61,13 +61,17 @@ constexpr const char* kContentSecurityPolicy =
 // machine's memory (up to 3 GiB) as the budget and starts to give memory back
 // only at a third of it: on a large machine a page that runs for weeks could
 // hold a gigabyte before the engine gives anything back. The budget here is sized
-// for this one small page, whose web process holds 60-95 MiB of its own by the
-// engine's count while sparks fly. Above a third of the budget (100 MiB) the
-// web process releases what it can spare (caches, free pages); above half
-// (150 MiB) it does so harder, collecting garbage first. It checks every 30 s
-// and is never killed for its size.
+// for this one small page. By the engine's count (private dirty anonymous
+// memory, about 18 MiB less than the process's anonymous total) the web
+// process holds about 40 MiB at rest and swings between 55 and 75 MiB while
+// sparks fly. Above a fifth of the budget (60 MiB) it releases what it can
+// spare (caches, free pages): under steady typing that happens at the top of
+// each swing, and it is what keeps the low points flat, which otherwise creep
+// up by 15-20 MiB an hour; at rest it never happens. Above half (150 MiB) it
+// releases harder, collecting garbage first. It checks every 30 s and is
+// never killed for its size.
 constexpr guint kWebMemoryBudgetMiB = 300;
-constexpr double kWebMemoryTrimAt = 1.0 / 3.0;
+constexpr double kWebMemoryTrimAt = 0.2;
 constexpr double kWebMemoryCollectAt = 0.5;
 constexpr double kWebMemoryCheckSeconds = 30.0;
 
