@@ -63,15 +63,14 @@ constexpr const char* kContentSecurityPolicy =
 // hold a gigabyte before the engine gives anything back. The budget here is sized
 // for this one small page. By the engine's count (private dirty anonymous
 // memory, about 18 MiB less than the process's anonymous total) the web
-// process holds about 40 MiB at rest after start-up and swings between 55 and
-// 75 MiB while
-// sparks fly. Above a fifth of the budget (60 MiB) it releases what it can
-// spare (caches, free pages): under steady typing that happens at the top of
-// each swing, and it slows the creep of the low points at 20 keys a second
-// from 15-20 MiB an hour to about 8. At rest it runs only while the count is
-// above 60 MiB, at most once per check. Above half (150 MiB) it
-// releases harder, collecting garbage first. It checks every 30 s and is
-// never killed for its size.
+// process holds about 40 MiB at rest after start-up and swings between 55
+// and 75 MiB while sparks fly. Above a fifth of the budget (60 MiB) it
+// releases what it can spare (caches, free pages): under steady typing that
+// happens at the top of each swing, and it slows the creep of the low points
+// at 20 keys a second from 15-20 MiB an hour to about 8. At rest it runs only
+// while the count is above 60 MiB, at most once per check. Above half
+// (150 MiB) it releases harder, collecting garbage first. It checks every
+// 30 s and is never killed for its size.
 constexpr guint kWebMemoryBudgetMiB = 300;
 constexpr double kWebMemoryTrimAt = 0.2;
 constexpr double kWebMemoryCollectAt = 0.5;
