@@ -66,9 +66,11 @@ constexpr const char* kContentSecurityPolicy =
 // process holds about 40 MiB at rest after start-up and swings between 55
 // and 75 MiB while sparks fly. Above a fifth of the budget (60 MiB) it
 // releases what it can spare (caches, free pages): under steady typing that
-// happens at the top of each swing, and it slows the creep of the low points
-// at 20 keys a second from 15-20 MiB an hour to about 8. At rest it runs only
-// while the count is above 60 MiB, at most once per check. Above half
+// happens at the top of each swing. It does not stop the slow creep of the
+// low points under hours of non-stop typing (about 17 MiB an hour at 20 keys
+// a second, 28 with the release point at 100 MiB); releasing harder or
+// earlier made it no flatter. At rest it runs only while the count is above
+// 60 MiB, at most once per check. Above half
 // (150 MiB) it releases harder, collecting garbage first. It checks every
 // 30 s and is never killed for its size.
 constexpr guint kWebMemoryBudgetMiB = 300;
