@@ -70,9 +70,9 @@ constexpr const char* kContentSecurityPolicy =
 // low points under hours of non-stop typing (about 17 MiB an hour at 20 keys
 // a second, 28 with the release point at 100 MiB); releasing harder or
 // earlier made it no flatter. At rest it runs only while the count is above
-// 60 MiB, at most once per check. Above half
-// (150 MiB) it releases harder, collecting garbage first. It checks every
-// 30 s and is never killed for its size.
+// 60 MiB, at most once per check. Above half (150 MiB) it releases harder,
+// collecting garbage first. It checks every 30 s and is never killed for its
+// size.
 constexpr guint kWebMemoryBudgetMiB = 300;
 constexpr double kWebMemoryTrimAt = 0.2;
 constexpr double kWebMemoryCollectAt = 0.5;
