@@ -98,9 +98,13 @@ std::string rejectScript(std::int64_t id, std::string_view error) {
   return "window.__pocorinReceive(" + encode({{"type", "reject"}, {"id", id}, {"error", error}}) + ");";
 }
 
-std::string emitScript(std::string_view name, const json& args) {
+std::string eventMessage(std::string_view name, const json& args) {
   json list = args.is_array() ? args : json::array();
-  return "window.__pocorinReceive(" + encode({{"type", "event"}, {"name", name}, {"args", std::move(list)}}) + ");";
+  return encode({{"type", "event"}, {"name", name}, {"args", std::move(list)}});
+}
+
+std::string emitScript(std::string_view name, const json& args) {
+  return "window.__pocorinReceive(" + eventMessage(name, args) + ");";
 }
 
 std::string runtimeScript(const shell::Options& options, bool probe) {

@@ -51,6 +51,8 @@ Error checkArguments(const shell::BoundMethod& method, const nlohmann::json& arg
 std::string resolveScript(std::int64_t id, const nlohmann::json& value);
 std::string rejectScript(std::int64_t id, std::string_view error);
 std::string emitScript(std::string_view name, const nlohmann::json& args);
+// The event message itself, for a page that asks for its events (JSON text).
+std::string eventMessage(std::string_view name, const nlohmann::json& args);
 
 // The page runtime, configured with the bound methods and the drag property;
 // with `probe`, it reports the events it received to the host's test probe.

@@ -104,6 +104,26 @@
   Object.defineProperty(window, 'pocorin', { value: Object.freeze(api), enumerable: false });
   Object.defineProperty(window, '__pocorinReceive', { value: receive, enumerable: false });
 
+  // Where the host offers it, the page asks for its events: each answer holds
+  // every event since the last one (a JSON array), and the page asks again at
+  // once. Elsewhere the host calls __pocorinReceive for each event. An error
+  // means the host has let this document go.
+  const eventSource = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.pocorinEvents;
+  if (eventSource) {
+    (async () => {
+      for (;;) {
+        let batch;
+        try {
+          batch = JSON.parse(await eventSource.postMessage(0));
+        } catch (error) {
+          return;
+        }
+        if (!Array.isArray(batch)) return;
+        for (const message of batch) receive(message);
+      }
+    })();
+  }
+
   // Window drag and edge resize.
   const band = config.resizeBand;
   const edgeAt = (x, y) => {

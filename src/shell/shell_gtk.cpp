@@ -5,8 +5,9 @@
 //    of the primary monitor, shown after the first completed load;
 //  - the page: an in-memory app:// scheme serving the asset set only (404 for
 //    anything else), with a Content-Security-Policy that allows nothing else;
-//  - the page runtime as a document-start user script of the top frame and the
-//    "pocorin" script message handler (calls, quit, drag, edge resize);
+//  - the page runtime as a document-start user script of the top frame, the
+//    "pocorin" script message handler (calls, quit, drag, edge resize) and
+//    the events the page asks for (event_channel_gtk.hpp);
 //  - the context operations, callable from any thread through one ordered
 //    queue that the UI thread drains;
 //  - menu accelerators (key-down only, auto-repeat ignored), close request =
@@ -37,6 +38,7 @@
 
 #include "../diag.hpp"
 #include "bridge.hpp"
+#include "event_channel_gtk.hpp"
 #include "probe.hpp"
 #include "shell.hpp"
 
@@ -237,14 +239,9 @@ class GtkShell final : public Context {
     post([this, script = std::move(script)] { evaluate(script); });
   }
   void emit(std::string name, nlohmann::json args) override {
-    if (probe_) {
-      // Numbered on the UI thread, in the order the page receives them.
-      return post([this, script = bridge::emitScript(name, args), sent = probe::Probe::Clock::now()] {
-        probe_->emitted(sent);
-        evaluate(script);
-      });
-    }
-    runScript(bridge::emitScript(name, args));
+    post([this, message = bridge::eventMessage(name, args), sent = EventQueue::Clock::now()]() mutable {
+      if (events_) events_->send(std::move(message), sent);
+    });
   }
 
  private:
@@ -252,6 +249,11 @@ class GtkShell final : public Context {
   void post(std::function<void()> work);
   void drain();
   bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
+  // Whether the view shows a document of the asset set.
+  bool showsPage() const {
+    const gchar* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri && startsWith(uri, kOrigin);
+  }
 
   Error build();
   void centreOnWorkArea();
@@ -305,6 +307,7 @@ class GtkShell final : public Context {
   std::unique_ptr<GMainLoop, MainLoopUnref> loop_;
   GObjectPtr<WebKitWebContext> webContext_;
   GObjectPtr<WebKitUserContentManager> contentManager_;
+  std::unique_ptr<GtkEventChannel> events_;
   GtkWidget* window_ = nullptr;  // owned by GTK's list of toplevels until destroyed
   WebKitWebView* view_ = nullptr;  // owned by the window
   bool shown_ = false;
@@ -377,6 +380,7 @@ Error GtkShell::run(const Options& options) {
   if (!quitRequested_) g_main_loop_run(loop_.get());
 
   running_.store(false, std::memory_order_release);
+  events_.reset();
   gtk_widget_destroy(window_);
   window_ = nullptr;
   view_ = nullptr;
@@ -436,6 +440,13 @@ Error GtkShell::build() {
   g_signal_connect(contentManager_.get(), "script-message-received::pocorin", G_CALLBACK(&GtkShell::onScriptMessage),
                    this);
   if (!webkit_user_content_manager_register_script_message_handler(contentManager_.get(), kMessageHandler)) {
+    g_object_unref(settings);
+    return "cannot register the page's message handler";
+  }
+  events_ = std::make_unique<GtkEventChannel>(
+      contentManager_.get(),
+      [this] { return showsPage(); }, probe_);
+  if (!events_->ready()) {
     g_object_unref(settings);
     return "cannot register the page's message handler";
   }
@@ -653,8 +664,7 @@ void GtkShell::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult
   auto* shell = static_cast<GtkShell*>(self);
   try {
     // Only the page's own document may talk to the host.
-    const gchar* uri = shell->view_ ? webkit_web_view_get_uri(shell->view_) : nullptr;
-    if (!uri || !startsWith(uri, kOrigin)) return;
+    if (!shell->showsPage()) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!value || !jsc_value_is_string(value)) return;
     GCharPtr text(jsc_value_to_string(value));
@@ -694,9 +704,11 @@ void GtkShell::loadFinished() {
 }
 
 void GtkShell::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* shell = static_cast<GtkShell*>(self);
   try {
-    static_cast<GtkShell*>(self)->loadFinished();
+    // The document that asked for events is going; the new one asks anew.
+    if (event == WEBKIT_LOAD_STARTED && shell->events_) shell->events_->reset();
+    if (event == WEBKIT_LOAD_FINISHED) shell->loadFinished();
   } catch (...) {
   }
 }
@@ -734,6 +746,7 @@ void GtkShell::onZoomChanged(GObject* view, GParamSpec*, gpointer) {
 void GtkShell::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   try {
+    if (shell->events_) shell->events_->reset();
     if (!shell->shown_ && shell->window_) {
       shell->shown_ = true;
       gtk_widget_show_all(shell->window_);

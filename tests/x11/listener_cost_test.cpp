@@ -1,6 +1,6 @@
 // What the X11 listener thread spends on one key, measured against a real X
 // server (run under tests/x11/with-xvfb). The callback does what the program's
-// does: it builds the page's event script and queues it for the UI thread.
+// does: it builds the event message for the page and queues it for the UI thread.
 // Two figures per key, printed and recorded as test properties (no timing is
 // asserted: the machine is shared):
 //  - the callback's own time (wall clock);
@@ -66,10 +66,13 @@ TEST(ListenerCost, PerKeyWorkOnTheListenerThread) {
 
   KeyCallback onKey = [&](const std::string& name) {
     const auto start = Clock::now();
-    std::string script = bridge::emitScript("key:pressed", nlohmann::json::array({name}));
+    std::string message = bridge::eventMessage("key:pressed", nlohmann::json::array({name}));
     {
       std::lock_guard guard(lock);
-      uiQueue.push_back([script = std::move(script)] { (void)script; });
+      uiQueue.push_back([message = std::move(message), sent = std::chrono::system_clock::now()] {
+        (void)message;
+        (void)sent;
+      });
       names.push_back(name);
     }
     const double took = std::chrono::duration<double, std::micro>(Clock::now() - start).count();

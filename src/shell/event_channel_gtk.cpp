@@ -1,0 +1,83 @@
+#include "event_channel_gtk.hpp"
+
+#include <string>
+#include <utility>
+
+namespace shell {
+
+GtkEventChannel::GtkEventChannel(WebKitUserContentManager* manager, std::function<bool()> fromPage,
+                                 probe::Probe* probe)
+    : manager_(manager), fromPage_(std::move(fromPage)), probe_(probe) {
+  const std::string signal = std::string("script-message-with-reply-received::") + kHandler;
+  signal_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(&GtkEventChannel::onRequest), this);
+  registered_ = webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandler, nullptr);
+}
+
+GtkEventChannel::~GtkEventChannel() {
+  refuseHeld("the host has stopped");
+  queue_.close();
+  if (signal_) g_signal_handler_disconnect(manager_, signal_);
+  if (registered_) webkit_user_content_manager_unregister_script_message_handler(manager_, kHandler);
+}
+
+gboolean GtkEventChannel::onRequest(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self) {
+  auto* channel = static_cast<GtkEventChannel*>(self);
+  try {
+    channel->request(value, reply);
+  } catch (...) {
+    if (channel->held_.get() != reply) webkit_script_message_reply_return_error_message(reply, "the host failed");
+  }
+  // Every request is answered here or later, never by the engine.
+  return TRUE;
+}
+
+void GtkEventChannel::request(JSCValue* value, WebKitScriptMessageReply* reply) {
+  if (!value || !fromPage_()) {
+    webkit_script_message_reply_return_error_message(reply, "refused");
+    return;
+  }
+  // One request is held at a time: the newest asker wins (a page that
+  // reloaded asks anew while the old document's last request may still be
+  // on its way).
+  refuseHeld("asked again");
+  held_.reset(webkit_script_message_reply_ref(reply));
+  // The answer is made in the engine's context the request came in. With a
+  // context of our own the engine's allocator trapped within minutes of
+  // typing (twice in two runs); with the engine's it did not.
+  heldContext_.reset(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
+  queue_.open();
+  answer();
+}
+
+void GtkEventChannel::send(std::string message, EventQueue::Clock::time_point sent) {
+  if (!queue_.push(std::move(message), sent)) return;
+  answer();
+}
+
+void GtkEventChannel::reset() {
+  refuseHeld("the page is gone");
+  queue_.close();
+}
+
+void GtkEventChannel::answer() {
+  if (!held_ || queue_.empty()) return;
+  EventQueue::Batch batch = queue_.take();
+  JSCValue* value = jsc_value_new_string(heldContext_.get(), batch.json.c_str());
+  if (probe_) {
+    for (auto sent : batch.sent) probe_->emitted(sent);
+  }
+  ReplyPtr reply = std::move(held_);
+  heldContext_.reset();
+  webkit_script_message_reply_return_value(reply.get(), value);
+  g_object_unref(value);
+}
+
+void GtkEventChannel::refuseHeld(const char* why) {
+  if (!held_) return;
+  ReplyPtr reply = std::move(held_);
+  heldContext_.reset();
+  webkit_script_message_reply_return_error_message(reply.get(), why);
+}
+
+}  // namespace shell
