@@ -23,8 +23,8 @@ EventQueue::Batch EventQueue::take() {
   batch.json.reserve(bytes);
   batch.json += '[';
   batch.sent.reserve(waiting_.size());
-  for (auto& event : waiting_) {
-    if (batch.json.size() > 1) batch.json += ',';
+  for (const auto& event : waiting_) {
+    if (!batch.sent.empty()) batch.json += ',';
     batch.json += event.message;
     batch.sent.push_back(event.sent);
   }
