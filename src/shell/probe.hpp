@@ -14,9 +14,10 @@
 //   first-frame t=<us> since_start_us=<d> the page's first drawn frame was
 //                                         painted
 //
-// The events themselves carry no number: each would then be a script of its
-// own for the page to compile, and under fast typing that garbage adds to the
-// web process's memory. The host sends events in order and the page
+// The events themselves carry no number, so that they reach the page as in a
+// normal run (numbered events sent as scripts were each a new program for the
+// page to compile, and under fast typing that garbage added to the web
+// process's memory). The host sends events in order and the page
 // receives them in order, so the page runtime reports, in batches at most
 // 100 ms late, each event it received (whether a subscriber heard it, and
 // when); the k-th report answers the oldest event still awaiting one.
