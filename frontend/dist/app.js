@@ -158,11 +158,59 @@ function catImage() {
   return isPressed ? assets.down : assets.up;
 }
 
+// The texts' font follows the combo; its text is made again only when the
+// size changes, not on every frame.
+let fontSize = -1;
+let fontText = '';
 function textFont() {
-  return 'bold ' + (20 + Math.min(comboCount, 10)) + 'px Arial';
+  const px = 20 + Math.min(comboCount, 10);
+  if (px !== fontSize) {
+    fontSize = px;
+    fontText = 'bold ' + px + 'px Arial';
+  }
+  return fontText;
 }
 
-function drawText(text, font) {
+// Removes, in place and in order, the items that fail keep: the frame loop
+// makes no new list per frame.
+function prune(list, keep) {
+  let kept = 0;
+  for (let i = 0; i < list.length; i++) {
+    const item = list[i];
+    if (keep(item)) list[kept++] = item;
+  }
+  list.length = kept;
+}
+const sparkLives = (particle) => particle.opacity > 0;
+const textLives = (text) => text.life > 0.05;
+
+// The powered pose ends 100 ms after each powered frame: whichever of those
+// moments comes first after a frame ends it, until the next powered frame
+// sets it again. The moments wait in order here, with one timer for the
+// earliest, instead of a timer per frame.
+const powerEnds = [];
+let powerTimer = 0;
+
+function schedulePowerEnd(now) {
+  powerEnds.push(now + 100);
+  armPowerTimer(now);
+}
+
+function armPowerTimer(now) {
+  if (!powerTimer && powerEnds.length) powerTimer = setTimeout(powerTimerFired, Math.max(0, powerEnds[0] - now));
+}
+
+function powerTimerFired() {
+  powerTimer = 0;
+  const now = Date.now();
+  while (powerEnds.length && powerEnds[0] <= now) powerEnds.shift();
+  powered = false;
+  wakeRenderer();
+  armPowerTimer(now);
+}
+
+// Draws one text; the caller has set the font and the alignment.
+function drawText(text) {
   // Above 1 the text is fully opaque.
   const opacity = Math.pow(text.life, 1.5);
   ctx.save();
@@ -178,10 +226,6 @@ function drawText(text, font) {
   } else {
     ctx.fillStyle = '#ff758c';
   }
-  ctx.font = font;
-  ctx.textAlign = 'start';
-  ctx.textBaseline = 'alphabetic';
-  ctx.direction = 'ltr';
   ctx.fillText(text.text, text.x, text.y);
   ctx.restore();
 }
@@ -198,10 +242,7 @@ function render() {
 
   if (comboCount > COMBO_THRESHOLD) {
     powered = true;
-    setTimeout(() => {
-      powered = false;
-      wakeRenderer();
-    }, 100);
+    schedulePowerEnd(Date.now());
   }
 
   ctx.save();
@@ -211,18 +252,26 @@ function render() {
 
   // Pruning tests the value before this frame's update, so an item is still
   // moved and drawn on the frame its value crosses the limit.
-  particles = particles.filter((particle) => particle.opacity > 0);
+  prune(particles, sparkLives);
   for (const particle of particles) {
     particle.update();
     particle.draw();
   }
 
-  floatingTexts = floatingTexts.filter((text) => text.life > 0.05);
-  const font = textFont();
-  for (const text of floatingTexts) {
-    text.y -= 1.8;
-    text.life -= 0.012;
-    drawText(text, font);
+  prune(floatingTexts, textLives);
+  if (floatingTexts.length) {
+    // One font for all texts of a frame, set once: the context parses it.
+    ctx.save();
+    ctx.font = textFont();
+    ctx.textAlign = 'start';
+    ctx.textBaseline = 'alphabetic';
+    ctx.direction = 'ltr';
+    for (const text of floatingTexts) {
+      text.y -= 1.8;
+      text.life -= 0.012;
+      drawText(text);
+    }
+    ctx.restore();
   }
 
   if (!canRest()) frameRequest = requestAnimationFrame(render);

@@ -288,14 +288,15 @@ test('poses through a streak: combo 10 stays ordinary, 11 is powered', async (t)
   });
 });
 
-test('power: one 100 ms timer per frame above 10; the renderer never clears the flag', () => {
+test('power: ends 100 ms after the earliest powered frame still due; the renderer never clears the flag', () => {
   const page = loadPage();
   streakTo(page, 11);
   const pendingBefore = page.timers.length;
   page.tick(1);
   page.tick(1);
   page.tick(1);
-  assert.equal(page.timers.length, pendingBefore + 3);
+  // One timer waits for the earliest end, however many frames were powered.
+  assert.ok(page.timers.length <= pendingBefore + 1, `${page.timers.length - pendingBefore} timers added`);
   assert.equal(page.get('powered'), true);
   // The combo drops below the threshold, the flag stays until a timer fires.
   page.set('comboCount', 10);
@@ -305,6 +306,19 @@ test('power: one 100 ms timer per frame above 10; the renderer never clears the 
   page.tick(96);
   assert.equal(page.get('powered'), true, 'the earliest power timer is due 100 ms after its frame');
   page.tick(1);
+  assert.equal(page.get('powered'), false);
+  assert.equal(catOf(page.lastFrame()), 'cat_up.png');
+
+  // A long powered run: every frame shows the pose, however often an end
+  // falls between frames, and after the drop the next end due clears it, not
+  // the one 100 ms after the last powered frame.
+  page.set('comboCount', 11);
+  for (let i = 0; i < 30; i++) {
+    page.tick(16);
+    assert.equal(catOf(page.lastFrame()), 'cat_up_power.png', `frame ${i}`);
+  }
+  page.set('comboCount', 10);
+  page.tick(16);
   assert.equal(page.get('powered'), false);
   assert.equal(catOf(page.lastFrame()), 'cat_up.png');
 });
