@@ -187,7 +187,8 @@ const textLives = (text) => text.life > 0.05;
 // The powered pose ends 100 ms after each powered frame: whichever of those
 // moments comes first after a frame ends it, until the next powered frame
 // sets it again. The moments wait in order here, with one timer for the
-// earliest, instead of a timer per frame.
+// earliest, instead of a timer per frame. They are read on the monotonic
+// clock, which a change of the wall clock leaves alone.
 const powerEnds = [];
 let powerTimer = 0;
 
@@ -202,7 +203,7 @@ function armPowerTimer(now) {
 
 function powerTimerFired() {
   powerTimer = 0;
-  const now = Date.now();
+  const now = performance.now();
   while (powerEnds.length && powerEnds[0] <= now) powerEnds.shift();
   powered = false;
   wakeRenderer();
@@ -242,7 +243,7 @@ function render() {
 
   if (comboCount > COMBO_THRESHOLD) {
     powered = true;
-    schedulePowerEnd(Date.now());
+    schedulePowerEnd(performance.now());
   }
 
   ctx.save();

@@ -257,6 +257,8 @@ function loadPage(options = {}) {
     document,
     console: consoleFake,
     Image: function Image() { return new FakeImage(page); },
+    // The monotonic clock: the timers' own, which the wall clock's offset leaves alone.
+    performance: { now: () => page.now - (options.now ?? 1_700_000_000_000) },
     setTimeout: (fn, ms = 0) => {
       const id = ++page.timerSeq;
       page.timers.push({ id, due: page.now + Math.max(0, Number(ms) || 0), fn });

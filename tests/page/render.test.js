@@ -321,4 +321,15 @@ test('power: ends 100 ms after the earliest powered frame still due; the rendere
   page.tick(16);
   assert.equal(page.get('powered'), false);
   assert.equal(catOf(page.lastFrame()), 'cat_up.png');
+
+  // The wall clock set back an hour mid-run changes nothing of that.
+  page.set('comboCount', 11);
+  page.tick(16);
+  page.wallOffset -= 3_600_000;
+  page.set('lastClickTime', page.get('Date.now()'));
+  for (let i = 0; i < 10; i++) page.tick(16);
+  assert.equal(page.get('powered'), true);
+  page.set('comboCount', 10);
+  page.tick(100);
+  assert.equal(page.get('powered'), false);
 });
