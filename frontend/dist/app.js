@@ -61,6 +61,50 @@ const BACKLOG_TEXTS = 16;
 let rendererStarted = false;
 let frameRequest = 0;
 
+// Moments that each end a state: a press ends 110 ms after its action, the
+// powered pose 100 ms after each powered frame. Nothing cancels them, so
+// whichever comes first after the state was set ends it. They wait in order
+// with one timer for the earliest, not a timer each (an action or a frame
+// would otherwise leave a timer behind, dozens a second under fast typing),
+// and are read on the monotonic clock, which a change of the wall clock
+// leaves alone.
+class Deadlines {
+  constructor(onDue) {
+    this.onDue = onDue;
+    this.due = [];
+    this.timer = 0;
+    this.fire = () => {
+      this.timer = 0;
+      const now = performance.now();
+      this.due.shift(); // the one the timer was set for, even if it fired early
+      while (this.due.length && this.due[0] <= now) this.due.shift();
+      this.onDue();
+      this.arm(now);
+    };
+  }
+
+  // Delays are the same for every add, so the list stays in order.
+  add(delay) {
+    const now = performance.now();
+    this.due.push(now + delay);
+    this.arm(now);
+  }
+
+  arm(now) {
+    if (!this.timer && this.due.length) this.timer = setTimeout(this.fire, Math.max(0, this.due[0] - now));
+  }
+}
+
+const releases = new Deadlines(() => {
+  isPressed = false;
+  bodyShakeY = 0;
+  wakeRenderer();
+});
+const powerEnds = new Deadlines(() => {
+  powered = false;
+  wakeRenderer();
+});
+
 class Particle {
   constructor() {
     const combo = comboCount;
@@ -140,11 +184,7 @@ function performAction(key) {
   }
 
   // Never cancelled: the earliest pending release ends whatever press is current.
-  setTimeout(() => {
-    isPressed = false;
-    bodyShakeY = 0;
-    wakeRenderer();
-  }, 110);
+  releases.add(110);
 
   wakeRenderer();
 }
@@ -184,32 +224,6 @@ function prune(list, keep) {
 const sparkLives = (particle) => particle.opacity > 0;
 const textLives = (text) => text.life > 0.05;
 
-// The powered pose ends 100 ms after each powered frame: whichever of those
-// moments comes first after a frame ends it, until the next powered frame
-// sets it again. The moments wait in order here, with one timer for the
-// earliest, instead of a timer per frame. They are read on the monotonic
-// clock, which a change of the wall clock leaves alone.
-const powerEnds = [];
-let powerTimer = 0;
-
-function schedulePowerEnd(now) {
-  powerEnds.push(now + 100);
-  armPowerTimer(now);
-}
-
-function armPowerTimer(now) {
-  if (!powerTimer && powerEnds.length) powerTimer = setTimeout(powerTimerFired, Math.max(0, powerEnds[0] - now));
-}
-
-function powerTimerFired() {
-  powerTimer = 0;
-  const now = performance.now();
-  while (powerEnds.length && powerEnds[0] <= now) powerEnds.shift();
-  powered = false;
-  wakeRenderer();
-  armPowerTimer(now);
-}
-
 // Draws one text; the caller has set the font and the alignment.
 function drawText(text) {
   // Above 1 the text is fully opaque.
@@ -243,7 +257,7 @@ function render() {
 
   if (comboCount > COMBO_THRESHOLD) {
     powered = true;
-    schedulePowerEnd(performance.now());
+    powerEnds.add(100);
   }
 
   ctx.save();
