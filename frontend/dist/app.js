@@ -105,8 +105,25 @@ const powerEnds = new Deadlines(() => {
   wakeRenderer();
 });
 
+// Spent sparks and texts wait here to be used again: under fast typing
+// hundreds of sparks a second would otherwise live just long enough for the
+// garbage collector to keep them until its next full collection.
+const SPARE_LIMIT = 512;
+const spareParticles = [];
+const spareKeyTexts = [];
+const spareClickTexts = [];
+
+function retire(spares, item) {
+  if (spares.length < SPARE_LIMIT) spares.push(item);
+}
+
 class Particle {
   constructor() {
+    this.reset();
+  }
+
+  // Makes this a new spark of the live combo.
+  reset() {
     const combo = comboCount;
     this.x = size / 2 + (Math.random() - 0.5) * 60;
     this.y = size / 2 + 20;
@@ -115,6 +132,7 @@ class Particle {
     this.opacity = 1;
     this.size = Math.min(2.5 + Math.random() * 1.5 + combo * 0.8, 12);
     this.color = combo > 5 ? '#fff3b09d' : '#ffd900a6';
+    return this;
   }
 
   update() {
@@ -151,31 +169,34 @@ function performAction(key) {
   bodyShakeY = 8 + comboCount * 0.5;
 
   const burst = 5 + Math.floor(comboCount / 2);
-  for (let i = 0; i < burst; i++) particles.push(new Particle());
+  for (let i = 0; i < burst; i++) {
+    const spare = spareParticles.pop();
+    particles.push(spare ? spare.reset() : new Particle());
+  }
 
   if (key) {
     const columnX = [180, 200, 220];
     const x = columnX[keyColumnIndex];
     keyColumnIndex = (keyColumnIndex + 1) % 3;
-    floatingTexts.push({
-      x: x - 40,
-      y: 190,
-      life: 1.0,
-      text: String(key).toLowerCase(),
-      bigTextSwitch: false,
-      isKeyText: true,
-    });
+    const text = spareKeyTexts.pop() || {};
+    text.x = x - 40;
+    text.y = 190;
+    text.life = 1.0;
+    text.text = String(key).toLowerCase();
+    text.bigTextSwitch = false;
+    text.isKeyText = true;
+    floatingTexts.push(text);
   } else {
     const big = comboCount > 8 && Math.random() > 0.8;
     let text = '财运 +100！';
     if (!big) text = Math.random() > 0.8 ? '财运 +1' : '功德 +1';
-    floatingTexts.push({
-      x: 75,
-      y: 110 - comboCount * 2,
-      life: big ? 1.8 : 1.0,
-      text,
-      bigTextSwitch: big,
-    });
+    const floating = spareClickTexts.pop() || {};
+    floating.x = 75;
+    floating.y = 110 - comboCount * 2;
+    floating.life = big ? 1.8 : 1.0;
+    floating.text = text;
+    floating.bigTextSwitch = big;
+    floatingTexts.push(floating);
   }
 
   if (!rendererStarted) {
@@ -211,16 +232,19 @@ function textFont() {
   return fontText;
 }
 
-// Removes, in place and in order, the items that fail keep: the frame loop
-// makes no new list per frame.
-function prune(list, keep) {
+// Removes, in place and in order, the items that fail keep and hands each to
+// spent: the frame loop makes no new list per frame.
+function prune(list, keep, spent) {
   let kept = 0;
   for (let i = 0; i < list.length; i++) {
     const item = list[i];
     if (keep(item)) list[kept++] = item;
+    else spent(item);
   }
   list.length = kept;
 }
+const retireParticle = (particle) => retire(spareParticles, particle);
+const retireText = (text) => retire(text.isKeyText ? spareKeyTexts : spareClickTexts, text);
 const sparkLives = (particle) => particle.opacity > 0;
 const textLives = (text) => text.life > 0.05;
 
@@ -267,13 +291,13 @@ function render() {
 
   // Pruning tests the value before this frame's update, so an item is still
   // moved and drawn on the frame its value crosses the limit.
-  prune(particles, sparkLives);
+  prune(particles, sparkLives, retireParticle);
   for (const particle of particles) {
     particle.update();
     particle.draw();
   }
 
-  prune(floatingTexts, textLives);
+  prune(floatingTexts, textLives, retireText);
   if (floatingTexts.length) {
     // One font for all texts of a frame, set once: the context parses it.
     ctx.save();

@@ -219,3 +219,44 @@ test('an action after a decay run starts at 0; a clock set back continues from t
   assert.equal(backInTime.value('floatingTexts').at(-1).y, 108.4);
   assert.ok(Math.abs(backInTime.get('particles').at(-1).size - 3.89) < 1e-12);
 });
+
+test('sparks and texts are reused: a long run makes no more of them than were ever live at once', () => {
+  const page = loadPage({ runtime: true });
+  const sparks = new Set();
+  const texts = new Set();
+  let peakSparks = 0;
+  let peakTexts = 0;
+  // 10 s of fast typing (an action every 3 frames) with a click now and
+  // then, a rest, then more.
+  for (const round of [0, 1]) {
+    for (let i = 0; i < 600; i++) {
+      if (i % 3 === 0) {
+        if (i % 30 === 0) page.emit('mouse:clicked');
+        else page.emit('key:pressed', 'k');
+      }
+      page.tick(16);
+      for (const spark of page.get('particles')) sparks.add(spark);
+      for (const text of page.get('floatingTexts')) texts.add(text);
+      peakSparks = Math.max(peakSparks, page.get('particles').length);
+      peakTexts = Math.max(peakTexts, page.get('floatingTexts').length);
+    }
+    if (round === 0) while (page.framePending()) page.tick();
+  }
+  assert.ok(sparks.size <= peakSparks + 12, `${sparks.size} sparks made, at most ${peakSparks} live`);
+  assert.ok(texts.size <= peakTexts + 2, `${texts.size} texts made, at most ${peakTexts} live`);
+
+  // A reused item is a new one in every respect: a spark from the four draws,
+  // a click text without the key text's flag.
+  page.run("floatingTexts.length = 0; particles.length = 0;");
+  page.advance(1000);
+  page.random(0.25, 0.75, 0.5, 0.5);
+  page.emit('mouse:clicked');
+  const spark = page.value('particles')[0];
+  assert.deepEqual(spark, { x: 115, y: 150, vx: 1, vy: -8, opacity: 1, size: 3.25, color: '#ffd900a6' });
+  const click = page.value('floatingTexts')[0];
+  assert.equal('isKeyText' in click, false);
+  page.emit('key:pressed', 'Q');
+  const { x, ...key } = page.value('floatingTexts')[1];
+  assert.ok([140, 160, 180].includes(x), `x ${x}`);
+  assert.deepEqual(key, { y: 190, life: 1, text: 'q', bigTextSwitch: false, isKeyText: true });
+});
