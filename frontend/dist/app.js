@@ -248,7 +248,7 @@ const retireText = (text) => retire(text.isKeyText ? spareKeyTexts : spareClickT
 const sparkLives = (particle) => particle.opacity > 0;
 const textLives = (text) => text.life > 0.05;
 
-// Draws one text; the caller has set the font and the alignment.
+// Draws one text in the font and alignment the frame has set.
 function drawText(text) {
   // Above 1 the text is fully opaque.
   const opacity = Math.pow(text.life, 1.5);
@@ -274,8 +274,6 @@ function render() {
   if (frameRequest) cancelAnimationFrame(frameRequest);
   frameRequest = 0;
 
-  ctx.clearRect(0, 0, size, size);
-
   // After more than 900 ms of quiet the combo sinks by 0.2 per frame.
   if (Date.now() - lastClickTime > 900 && comboCount > 0) comboCount -= 0.2;
 
@@ -283,6 +281,17 @@ function render() {
     powered = true;
     powerEnds.add(100);
   }
+
+  // The texts' font and alignment stay on the context from frame to frame:
+  // the context parses a font whenever its text changes, and setting the
+  // same text again costs nothing. (Set inside a save, the font would be
+  // parsed anew every frame.)
+  ctx.font = textFont();
+  ctx.textAlign = 'start';
+  ctx.textBaseline = 'alphabetic';
+  ctx.direction = 'ltr';
+
+  ctx.clearRect(0, 0, size, size);
 
   ctx.save();
   ctx.translate(size / 2, size / 2 + bodyShakeY);
@@ -298,19 +307,10 @@ function render() {
   }
 
   prune(floatingTexts, textLives, retireText);
-  if (floatingTexts.length) {
-    // One font for all texts of a frame, set once: the context parses it.
-    ctx.save();
-    ctx.font = textFont();
-    ctx.textAlign = 'start';
-    ctx.textBaseline = 'alphabetic';
-    ctx.direction = 'ltr';
-    for (const text of floatingTexts) {
-      text.y -= 1.8;
-      text.life -= 0.012;
-      drawText(text);
-    }
-    ctx.restore();
+  for (const text of floatingTexts) {
+    text.y -= 1.8;
+    text.life -= 0.012;
+    drawText(text);
   }
 
   if (!canRest()) frameRequest = requestAnimationFrame(render);
