@@ -49,6 +49,7 @@ let powered = false;         // powered pose; set by frames, cleared by timers
 let keyColumnIndex = 0;      // column of the next key text: 0, 1, 2
 
 const COMBO_THRESHOLD = 10;  // the powered pose shows above this combo
+const columnX = [180, 200, 220]; // key texts start 40 px left of these
 
 // Until the first frame nothing prunes the lists; if the images never load
 // there is never a frame, so meanwhile only the newest 64 sparks (about five
@@ -105,9 +106,8 @@ const powerEnds = new Deadlines(() => {
   wakeRenderer();
 });
 
-// Spent sparks and texts wait here to be used again: under fast typing
-// hundreds of sparks a second would otherwise live just long enough for the
-// garbage collector to keep them until its next full collection.
+// Spent sparks and texts wait here to be used again, so that fast typing
+// (hundreds of sparks a second) leaves the garbage collector little to do.
 const SPARE_LIMIT = 512;
 const spareParticles = [];
 const spareKeyTexts = [];
@@ -175,7 +175,6 @@ function performAction(key) {
   }
 
   if (key) {
-    const columnX = [180, 200, 220];
     const x = columnX[keyColumnIndex];
     keyColumnIndex = (keyColumnIndex + 1) % 3;
     const text = spareKeyTexts.pop() || {};
