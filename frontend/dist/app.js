@@ -23,6 +23,10 @@ canvas.height = size * dpr;
 canvas.style.width = size + 'px';
 canvas.style.height = size + 'px';
 ctx.scale(dpr, dpr);
+// The texts' alignment never changes and nothing resets it: set once here.
+ctx.textAlign = 'start';
+ctx.textBaseline = 'alphabetic';
+ctx.direction = 'ltr';
 
 const assets = {
   up: new Image(),
@@ -247,7 +251,7 @@ const retireText = (text) => retire(text.isKeyText ? spareKeyTexts : spareClickT
 const sparkLives = (particle) => particle.opacity > 0;
 const textLives = (text) => text.life > 0.05;
 
-// Draws one text in the font and alignment the frame has set.
+// Draws one text in the font the frame has set.
 function drawText(text) {
   // Above 1 the text is fully opaque.
   const opacity = Math.pow(text.life, 1.5);
@@ -281,14 +285,10 @@ function render() {
     powerEnds.add(100);
   }
 
-  // The texts' font and alignment stay on the context from frame to frame:
-  // the context parses a font whenever its text changes, and setting the
-  // same text again costs nothing. (Set inside a save, the font would be
-  // parsed anew every frame.)
+  // The texts' font stays on the context from frame to frame: the context
+  // parses a font whenever its text changes, and setting the same text again
+  // costs nothing. (Set inside a save, it would be parsed anew every frame.)
   ctx.font = textFont();
-  ctx.textAlign = 'start';
-  ctx.textBaseline = 'alphabetic';
-  ctx.direction = 'ltr';
 
   ctx.clearRect(0, 0, size, size);
 

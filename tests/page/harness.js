@@ -253,12 +253,13 @@ function loadPage(options = {}) {
     consoleFake[level] = (...args) => page.logs.push({ level, args, line: args.map(String).join(' ') });
   }
 
+  const startNow = page.now;
   const sandbox = {
     document,
     console: consoleFake,
     Image: function Image() { return new FakeImage(page); },
     // The monotonic clock: the timers' own, which the wall clock's offset leaves alone.
-    performance: { now: () => page.now - (options.now ?? 1_700_000_000_000) },
+    performance: { now: () => page.now - startNow },
     setTimeout: (fn, ms = 0) => {
       const id = ++page.timerSeq;
       page.timers.push({ id, due: page.now + Math.max(0, Number(ms) || 0), fn });
