@@ -68,13 +68,13 @@ constexpr const char* kContentSecurityPolicy =
 // process holds about 40 MiB at rest after start-up and swings between 55
 // and 75 MiB while sparks fly. Above a fifth of the budget (60 MiB) it
 // releases what it can spare (caches, free pages): under steady typing that
-// happens at the top of each swing. It does not stop the slow creep of the
-// low points under hours of non-stop typing (about 17 MiB an hour at 20 keys
-// a second, 28 with the release point at 100 MiB); releasing harder or
-// earlier made it no flatter. At rest it runs only while the count is above
-// 60 MiB, at most once per check. Above half (150 MiB) it releases harder,
-// collecting garbage first. It checks every 30 s and is never killed for its
-// size.
+// happens at the top of each swing; at rest only while the count is above
+// 60 MiB, at most once per check. Above half (150 MiB) it releases harder
+// (compiled code as well). Neither collects the page's garbage on this
+// platform: the harder one only asks the script engine's collection timers
+// to hurry, and those may be stopped; the engine's own collection settings
+// (see run()) keep the garbage small. It checks every 30 s and is never
+// killed for its size.
 constexpr guint kWebMemoryBudgetMiB = 300;
 constexpr double kWebMemoryTrimAt = 0.2;
 constexpr double kWebMemoryCollectAt = 0.5;
@@ -889,6 +889,17 @@ Error run(const Options& options) {
   // layers with Skia's GPU backend as well buys nothing for it and, with
   // software GL, costs about 10 MiB and a slower first frame.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // The script engine collects the page's garbage on timers that stop for
+  // many minutes once a collection frees little, and otherwise only after
+  // 32 MiB of new objects. The page holds 1-2 MiB and makes garbage slowly,
+  // so in those pauses the web process grew by 1-2 MiB a minute for as long
+  // as they lasted (30-odd MiB in 20 minutes of typing), and the engine's
+  // memory-pressure release does not collect on this platform. Collecting
+  // after 4 MiB of new objects, each time the whole heap, keeps the web
+  // process flat; for this page a collection takes a few milliseconds, some
+  // 30 times a minute while it animates. The user's own settings win.
+  g_setenv("JSC_largeHeapSize", "4194304", FALSE);
+  g_setenv("JSC_useGenerationalGC", "false", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return std::string("cannot open display") + (display && *display ? std::string(": ") + display : "");
