@@ -289,7 +289,7 @@ def main():
     args.keys = args.keys or (200 if args.quick else 1000)
     for tool in ("xdotool", "xterm"):
         if not shutil.which(tool):
-            sys.exit(f"bench: {tool} is missing (scripts/deps installs it)")
+            sys.exit(f"bench: {tool} is missing (scripts/deps test installs it)")
 
     runs = []
     with tempfile.TemporaryDirectory(prefix="pocorin-bench-") as work:

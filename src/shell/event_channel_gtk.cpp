@@ -42,12 +42,24 @@ void GtkEventChannel::request(JSCValue* value, WebKitScriptMessageReply* reply) 
   // on its way).
   refuseHeld("asked again");
   held_.reset(webkit_script_message_reply_ref(reply));
-  // The answer is made in the engine's context the request came in. With a
-  // context of our own the engine's allocator trapped within minutes of
-  // typing (twice in two runs); with the engine's it did not.
+  // The answer's value must be made in the engine's context the request came
+  // in (see the header): a context of our own corrupts the heap at once.
   heldContext_.reset(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
+  heldSince_ = std::chrono::steady_clock::now();
+  refresh_ = g_timeout_add_seconds(kMaxHoldSeconds, &GtkEventChannel::onHeldLong, this);
   queue_.open();
   answer();
+}
+
+gboolean GtkEventChannel::onHeldLong(gpointer self) {
+  auto* channel = static_cast<GtkEventChannel*>(self);
+  channel->refresh_ = 0;  // this source ends here
+  channel->refuseHeld(kRenew);
+  return G_SOURCE_REMOVE;
+}
+
+bool GtkEventChannel::heldTooLong() const {
+  return std::chrono::steady_clock::now() - heldSince_ >= std::chrono::seconds(kMaxHoldSeconds);
 }
 
 void GtkEventChannel::send(std::string message, EventQueue::Clock::time_point sent) {
@@ -62,6 +74,10 @@ void GtkEventChannel::reset() {
 
 void GtkEventChannel::answer() {
   if (!held_ || queue_.empty()) return;
+  if (heldTooLong()) {  // the timer is late (a busy UI thread): no value for this request
+    refuseHeld(kRenew);
+    return;
+  }
   EventQueue::Batch batch = queue_.take();
   JSCValue* value = jsc_value_new_string(heldContext_.get(), batch.json.c_str());
   if (probe_) {
@@ -69,6 +85,7 @@ void GtkEventChannel::answer() {
   }
   ReplyPtr reply = std::move(held_);
   heldContext_.reset();
+  stopRefresh();
   webkit_script_message_reply_return_value(reply.get(), value);
   g_object_unref(value);
 }
@@ -77,7 +94,13 @@ void GtkEventChannel::refuseHeld(const char* why) {
   if (!held_) return;
   ReplyPtr reply = std::move(held_);
   heldContext_.reset();
+  stopRefresh();
   webkit_script_message_reply_return_error_message(reply.get(), why);
+}
+
+void GtkEventChannel::stopRefresh() {
+  if (refresh_) g_source_remove(refresh_);
+  refresh_ = 0;
 }
 
 }  // namespace shell
