@@ -46,20 +46,8 @@ void GtkEventChannel::request(JSCValue* value, WebKitScriptMessageReply* reply) 
   // in (see the header): a context of our own corrupts the heap at once.
   heldContext_.reset(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
   heldSince_ = std::chrono::steady_clock::now();
-  refresh_ = g_timeout_add_seconds(kMaxHoldSeconds, &GtkEventChannel::onHeldLong, this);
   queue_.open();
   answer();
-}
-
-gboolean GtkEventChannel::onHeldLong(gpointer self) {
-  auto* channel = static_cast<GtkEventChannel*>(self);
-  channel->refresh_ = 0;  // this source ends here
-  channel->refuseHeld(kRenew);
-  return G_SOURCE_REMOVE;
-}
-
-bool GtkEventChannel::heldTooLong() const {
-  return std::chrono::steady_clock::now() - heldSince_ >= std::chrono::seconds(kMaxHoldSeconds);
 }
 
 void GtkEventChannel::send(std::string message, EventQueue::Clock::time_point sent) {
@@ -74,18 +62,20 @@ void GtkEventChannel::reset() {
 
 void GtkEventChannel::answer() {
   if (!held_ || queue_.empty()) return;
-  if (heldTooLong()) {  // the timer is late (a busy UI thread): no value for this request
-    refuseHeld(kRenew);
-    return;
-  }
-  EventQueue::Batch batch = queue_.take();
-  JSCValue* value = jsc_value_new_string(heldContext_.get(), batch.json.c_str());
-  if (probe_) {
-    for (auto sent : batch.sent) probe_->emitted(sent);
-  }
   ReplyPtr reply = std::move(held_);
+  JSCValue* value;
+  if (std::chrono::steady_clock::now() - heldSince_ < kFresh) {
+    EventQueue::Batch batch = queue_.take();
+    value = jsc_value_new_string(heldContext_.get(), batch.json.c_str());
+    if (probe_) {
+      for (auto sent : batch.sent) probe_->emitted(sent);
+    }
+  } else {
+    // Held through a quiet spell: its context may be stale (see the header).
+    // A number lives in no heap; the events wait for the next request.
+    value = jsc_value_new_number(heldContext_.get(), kAskAgain);
+  }
   heldContext_.reset();
-  stopRefresh();
   webkit_script_message_reply_return_value(reply.get(), value);
   g_object_unref(value);
 }
@@ -94,13 +84,7 @@ void GtkEventChannel::refuseHeld(const char* why) {
   if (!held_) return;
   ReplyPtr reply = std::move(held_);
   heldContext_.reset();
-  stopRefresh();
   webkit_script_message_reply_return_error_message(reply.get(), why);
-}
-
-void GtkEventChannel::stopRefresh() {
-  if (refresh_) g_source_remove(refresh_);
-  refresh_ = 0;
 }
 
 }  // namespace shell

@@ -6,14 +6,15 @@
 // evaluated script for good: some 4 MiB an hour of steady typing. A reply to
 // the page's own request leaves nothing behind.
 //
-// A request is held for at most kMaxHoldSeconds; then the shell answers it
-// with the error kRenew (no events) and the page asks anew. The engine
-// reads a reply's value in the script context it keeps for messages, and
-// drops that context after 10 s without a message, making another on the
-// next one; a value made in the old context (the held request's) would then
-// be read in the new one, which corrupts the UI process's heap (a crash
-// about a minute after typing resumed from a quiet spell). An error carries
-// no script value, so the refresh itself is safe however late it comes.
+// The engine reads a reply's value in the script context it keeps for
+// messages, drops that context after 10 s without a message and makes
+// another on the next one. A request's value is made in the context of the
+// time it came; answered with a string after a quiet spell, that string
+// would be read in the new context, which corrupts the UI process's heap (a
+// crash about a minute after typing resumed). So a request older than
+// kFresh is answered with the number kAskAgain, which lives in no heap, and
+// the page asks again at once for the events. This costs nothing at rest
+// and one round trip on the first event after a quiet spell.
 //
 // UI thread only.
 #pragma once
@@ -33,8 +34,8 @@ namespace shell {
 class GtkEventChannel {
  public:
   static constexpr const char* kHandler = "pocorinEvents";
-  static constexpr const char* kRenew = "renew";
-  static constexpr guint kMaxHoldSeconds = 5;  // well inside the engine's 10 s
+  static constexpr double kAskAgain = 0;
+  static constexpr std::chrono::seconds kFresh{5};  // well inside the engine's 10 s
 
   // `fromPage` says whether a request comes from the page's own document;
   // `probe` (may be null) numbers the events as they are handed over.
@@ -63,13 +64,10 @@ class GtkEventChannel {
   };
 
   static gboolean onRequest(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply* reply, gpointer self);
-  static gboolean onHeldLong(gpointer self);
   void request(JSCValue* value, WebKitScriptMessageReply* reply);
   void answer();
-  // Answers the held request, if any, with the error `why`; events wait.
+  // Answers the held request, if any, with the error `why`.
   void refuseHeld(const char* why);
-  bool heldTooLong() const;
-  void stopRefresh();
 
   WebKitUserContentManager* manager_;  // owned by the shell, outlives the channel
   std::function<bool()> fromPage_;
@@ -79,8 +77,7 @@ class GtkEventChannel {
   EventQueue queue_;
   ReplyPtr held_;  // the page's open request, if any
   std::unique_ptr<JSCContext, ContextUnref> heldContext_;  // the engine's context of that request
-  std::chrono::steady_clock::time_point heldSince_;
-  guint refresh_ = 0;  // the timer that lets a held request go after kMaxHoldSeconds
+  std::chrono::steady_clock::time_point heldSince_;  // when that request came
 };
 
 }  // namespace shell

@@ -106,18 +106,19 @@
 
   // Where the host offers it, the page asks for its events: each answer holds
   // every event since the last one (a JSON array), and the page asks again at
-  // once. Elsewhere the host calls __pocorinReceive for each event. The error
-  // "renew" asks for a fresh request (the host holds none for long); any
-  // other error means the host has let this document go.
+  // once. Elsewhere the host calls __pocorinReceive for each event. The
+  // answer 0 asks for a fresh request (events wait for it); an error means
+  // the host has let this document go.
   const eventSource = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.pocorinEvents;
   if (eventSource) {
     (async () => {
       for (;;) {
         let batch;
         try {
-          batch = JSON.parse(await eventSource.postMessage(0));
+          const answer = await eventSource.postMessage(0);
+          if (answer === 0) continue;
+          batch = JSON.parse(answer);
         } catch (error) {
-          if (error && error.message === 'renew') continue;
           return;
         }
         if (!Array.isArray(batch)) return;
