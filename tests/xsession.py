@@ -42,14 +42,14 @@ def start_openbox(start, tool, log_path, timeout=30):
 
     A loaded machine can be slow to bring it up, and an openbox that gives up
     while the server settles is started again. Its standard error goes to
-    `log_path` (appended to across restarts), for the failure's reason."""
+    `log_path` (each restart's after the last's), for the failure's reason."""
     log_path = Path(log_path)
     log_path.parent.mkdir(parents=True, exist_ok=True)
     current = [None]
 
     def managed():
         if current[0] is None or current[0].poll() is not None:
-            with open(log_path, "ab") as log:
+            with open(log_path, "ab" if current[0] else "wb") as log:
                 current[0] = start(["openbox", "--sm-disable"], stderr=log)
         return "window id" in tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout
 
