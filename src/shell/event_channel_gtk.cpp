@@ -55,6 +55,11 @@ void GtkEventChannel::send(std::string message, EventQueue::Clock::time_point se
   answer();
 }
 
+void GtkEventChannel::sendOther(std::string message) {
+  if (!queue_.push(std::move(message), EventQueue::Clock::now(), false)) return;
+  answer();
+}
+
 void GtkEventChannel::reset() {
   refuseHeld("the page is gone");
   queue_.close();

@@ -9,10 +9,10 @@ void EventQueue::close() {
   waiting_.clear();
 }
 
-bool EventQueue::push(std::string message, Clock::time_point sent) {
+bool EventQueue::push(std::string message, Clock::time_point sent, bool event) {
   if (!open_) return false;
   if (waiting_.size() >= kMaxWaiting) waiting_.pop_front();
-  waiting_.push_back({std::move(message), sent});
+  waiting_.push_back({std::move(message), sent, event});
   return true;
 }
 
@@ -23,10 +23,10 @@ EventQueue::Batch EventQueue::take() {
   batch.json.reserve(bytes);
   batch.json += '[';
   batch.sent.reserve(waiting_.size());
-  for (const auto& event : waiting_) {
-    if (!batch.sent.empty()) batch.json += ',';
-    batch.json += event.message;
-    batch.sent.push_back(event.sent);
+  for (const auto& waiting : waiting_) {
+    if (batch.json.size() > 1) batch.json += ',';
+    batch.json += waiting.message;
+    if (waiting.event) batch.sent.push_back(waiting.sent);
   }
   batch.json += ']';
   waiting_.clear();

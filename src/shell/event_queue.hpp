@@ -25,7 +25,7 @@ class EventQueue {
 
   struct Batch {
     std::string json;                  // "[message,message,...]"
-    std::vector<Clock::time_point> sent;  // when each was sent, in order
+    std::vector<Clock::time_point> sent;  // when each host event was sent, in order
   };
 
   // The page asks: events are kept from now on.
@@ -35,8 +35,11 @@ class EventQueue {
   void close();
   bool isOpen() const { return open_; }
 
-  // One event message (JSON text). False when it was dropped (closed queue).
-  bool push(std::string message, Clock::time_point sent = Clock::now());
+  // One message (JSON text): a host event, or with `event` false another
+  // message for the page (a key typed at the window), delivered in the same
+  // order but left out of the batch's sent times. False when it was dropped
+  // (closed queue).
+  bool push(std::string message, Clock::time_point sent = Clock::now(), bool event = true);
   bool empty() const { return waiting_.empty(); }
   std::size_t size() const { return waiting_.size(); }
   // Everything that waits, oldest first; the queue is left empty.
@@ -46,6 +49,7 @@ class EventQueue {
   struct Waiting {
     std::string message;
     Clock::time_point sent;
+    bool event;
   };
   std::deque<Waiting> waiting_;
   bool open_ = false;

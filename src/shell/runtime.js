@@ -80,8 +80,18 @@
     else if (probeBatch.length === 1) setTimeout(flushProbe, 100);
   };
 
-  // The host's way in: resolve/reject a call, deliver an event.
+  // The host's way in: resolve/reject a call, deliver an event, or hand the
+  // page a key typed at the window (where the host keeps the keyboard focus
+  // from the web view itself), as the keydown the page would have seen.
   const receive = (message) => {
+    if (message.type === 'key') {
+      const { key, shiftKey, ctrlKey, altKey, metaKey, repeat } = message;
+      const target = document.activeElement || document.body || document;
+      target.dispatchEvent(new KeyboardEvent('keydown', {
+        key, shiftKey, ctrlKey, altKey, metaKey, repeat, bubbles: true, cancelable: true,
+      }));
+      return;
+    }
     if (message.type === 'event') {
       const handlers = listeners.get(message.name);
       for (const handler of handlers || []) {

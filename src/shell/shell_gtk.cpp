@@ -10,8 +10,9 @@
 //    the events the page asks for (event_channel_gtk.hpp);
 //  - the context operations, callable from any thread through one ordered
 //    queue that the UI thread drains;
-//  - menu accelerators (key-down only, auto-repeat ignored), close request =
-//    quit, and the web view's lock-down (no context menu, developer tools,
+//  - menu accelerators (key-down only, auto-repeat ignored), other keys
+//    typed at the window handed to the page (the web view never takes the
+//    keyboard focus), close request = quit, and the web view's lock-down (no context menu, developer tools,
 //    zoom, browser shortcuts, new windows or foreign navigations; an
 //    ephemeral web context, so a run stores nothing).
 #include <X11/Xlib.h>
@@ -207,6 +208,32 @@ bool isBrowserShortcut(guint keyval, guint modifiers) {
     }
   }
   return false;
+}
+
+// A key's name as a page's keydown would carry it: the character it types,
+// else the name of a common key, else "Unidentified".
+std::string domKeyName(guint keyval) {
+  const gunichar character = gdk_keyval_to_unicode(keyval);
+  if (character >= 0x20 && character != 0x7f) {
+    gchar utf8[8] = {};
+    g_unichar_to_utf8(character, utf8);
+    return utf8;
+  }
+  static constexpr std::pair<guint, std::string_view> names[] = {
+      {GDK_KEY_Escape, "Escape"},     {GDK_KEY_Return, "Enter"},      {GDK_KEY_KP_Enter, "Enter"},
+      {GDK_KEY_Tab, "Tab"},           {GDK_KEY_ISO_Left_Tab, "Tab"},  {GDK_KEY_BackSpace, "Backspace"},
+      {GDK_KEY_Delete, "Delete"},     {GDK_KEY_Left, "ArrowLeft"},    {GDK_KEY_Right, "ArrowRight"},
+      {GDK_KEY_Up, "ArrowUp"},        {GDK_KEY_Down, "ArrowDown"},    {GDK_KEY_Home, "Home"},
+      {GDK_KEY_End, "End"},           {GDK_KEY_Page_Up, "PageUp"},    {GDK_KEY_Page_Down, "PageDown"},
+      {GDK_KEY_Shift_L, "Shift"},     {GDK_KEY_Shift_R, "Shift"},     {GDK_KEY_Control_L, "Control"},
+      {GDK_KEY_Control_R, "Control"}, {GDK_KEY_Alt_L, "Alt"},         {GDK_KEY_Alt_R, "Alt"},
+      {GDK_KEY_Super_L, "Meta"},      {GDK_KEY_Super_R, "Meta"},
+  };
+  for (const auto& [value, name] : names) {
+    if (value == keyval) return std::string(name);
+  }
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return "F" + std::to_string(keyval - GDK_KEY_F1 + 1);
+  return "Unidentified";
 }
 
 std::optional<GdkWindowEdge> edgeFor(std::string_view edge) {
@@ -481,6 +508,11 @@ Error GtkShell::build() {
                                             nullptr));
   g_object_unref(settings);
   view_ = WEBKIT_WEB_VIEW(view);
+  // The web view never takes the keyboard focus: WebKit keeps a few hundred
+  // bytes for every key event it is given, for good (typing at the window
+  // for an hour grew the host by megabytes). Keys typed at the window reach
+  // the page through the event channel instead (keyPressed).
+  gtk_widget_set_can_focus(view, FALSE);
   const GdkRGBA clear{0, 0, 0, options_.transparentWebView ? 0.0 : 1.0};
   if (options_.transparentWebView) webkit_web_view_set_background_color(view_, &clear);
   g_signal_connect(view, "load-changed", G_CALLBACK(&GtkShell::onLoadChanged), this);
@@ -818,7 +850,20 @@ bool GtkShell::keyPressed(const GdkEventKey& event) {
     if (!repeat) accelerator.action();
     return true;
   }
-  return isBrowserShortcut(keyval, modifiers);
+  if (isBrowserShortcut(keyval, modifiers)) return true;
+  if (events_) {
+    const nlohmann::json message = {
+        {"type", "key"},
+        {"key", domKeyName(event.keyval)},
+        {"shiftKey", (event.state & GDK_SHIFT_MASK) != 0},
+        {"ctrlKey", (event.state & GDK_CONTROL_MASK) != 0},
+        {"altKey", (event.state & GDK_MOD1_MASK) != 0},
+        {"metaKey", (event.state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0},
+        {"repeat", repeat},
+    };
+    events_->sendOther(message.dump());
+  }
+  return true;
 }
 
 gboolean GtkShell::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {

@@ -46,6 +46,24 @@ TEST(EventQueue, KeepsEventsOnlyWhileThePageAsksAndHandsThemOverInOrder) {
   EXPECT_EQ(json::parse(queue.take().json).size(), 1u);
 }
 
+TEST(EventQueue, OtherMessagesGoInOrderWithoutSentTimes) {
+  // A key typed at the window is no host event: the page gets it in order,
+  // but the sent times (which the probe numbers) are the host events' only.
+  EventQueue queue;
+  queue.open();
+  const Clock::time_point t1{std::chrono::seconds(1)}, t2{std::chrono::seconds(2)};
+  queue.push(R"({"type":"key","key":"x"})", t1, false);
+  queue.push(key("a"), t2);
+  queue.push(R"({"type":"key","key":"y"})", t2, false);
+  EventQueue::Batch batch = queue.take();
+  EXPECT_EQ(batch.sent, (std::vector<Clock::time_point>{t2}));
+  const json messages = json::parse(batch.json);
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0]["key"], "x");
+  EXPECT_EQ(messages[1]["args"][0], "a");
+  EXPECT_EQ(messages[2]["key"], "y");
+}
+
 TEST(EventQueue, APageThatStopsAskingCostsAtMostTheBoundAndKeepsTheNewest) {
   EventQueue queue;
   queue.open();
