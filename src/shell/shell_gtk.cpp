@@ -12,9 +12,10 @@
 //    queue that the UI thread drains;
 //  - menu accelerators (key-down only, auto-repeat ignored), other keys
 //    typed at the window handed to the page (the web view never takes the
-//    keyboard focus), close request = quit, and the web view's lock-down (no context menu, developer tools,
-//    zoom, browser shortcuts, new windows or foreign navigations; an
-//    ephemeral web context, so a run stores nothing).
+//    keyboard focus), close request = quit, and the web view's lock-down
+//    (no context menu, developer tools, zoom, browser shortcuts, new windows
+//    or foreign navigations; an ephemeral web context, so a run stores
+//    nothing).
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
