@@ -50,13 +50,8 @@ void GtkEventChannel::request(JSCValue* value, WebKitScriptMessageReply* reply) 
   answer();
 }
 
-void GtkEventChannel::send(std::string message, EventQueue::Clock::time_point sent) {
-  if (!queue_.push(std::move(message), sent)) return;
-  answer();
-}
-
-void GtkEventChannel::sendOther(std::string message) {
-  if (!queue_.push(std::move(message), EventQueue::Clock::now(), false)) return;
+void GtkEventChannel::send(std::string message, EventQueue::Clock::time_point sent, bool event) {
+  if (!queue_.push(std::move(message), sent, event)) return;
   answer();
 }
 

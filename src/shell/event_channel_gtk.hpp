@@ -47,11 +47,10 @@ class GtkEventChannel {
 
   // Whether the handler could be registered.
   bool ready() const { return registered_; }
-  // An event message (JSON text) for the page, sent at `sent`.
-  void send(std::string message, EventQueue::Clock::time_point sent);
-  // Another message for the page, in order with the events but not one of
-  // them (the probe does not number it).
-  void sendOther(std::string message);
+  // An event message (JSON text) for the page, sent at `sent`; with `event`
+  // false another message, in order with the events but not one of them
+  // (the probe does not number it).
+  void send(std::string message, EventQueue::Clock::time_point sent, bool event = true);
   // A new page load starts or the web process is gone: a held request is
   // answered with an error and waiting events are dropped; events are lost
   // until the new page asks.

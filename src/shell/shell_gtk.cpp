@@ -862,7 +862,7 @@ bool GtkShell::keyPressed(const GdkEventKey& event) {
         {"metaKey", (event.state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0},
         {"repeat", repeat},
     };
-    events_->sendOther(message.dump());
+    events_->send(message.dump(), EventQueue::Clock::now(), false);
   }
   return true;
 }
