@@ -27,6 +27,12 @@ class AssetSet {
   std::span<const Asset> files_;
 };
 
+// The Content-Security-Policy every page response carries, on every
+// platform: the page's own files only, no connections, frames or plugins.
+inline constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self'; "
+    "connect-src 'none'; frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
+
 // The MIME type by file extension; "application/octet-stream" when unknown.
 std::string_view mimeTypeFor(std::string_view path);
 

@@ -57,9 +57,6 @@ constexpr const char* kStartPage = "app://pocorin/index.html";
 constexpr const char* kNoBackdropStyle =
     "html, body { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }";
 constexpr const char* kMessageHandler = "pocorin";
-constexpr const char* kContentSecurityPolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self'; "
-    "connect-src 'none'; frame-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'";
 
 // The web process's memory budget. Left to itself the engine takes the
 // machine's memory (up to 3 GiB) as the budget and starts to give memory back

@@ -29,7 +29,7 @@
 #include "../diag.hpp"
 #include "bridge.hpp"
 #include "shell_win32_accel.hpp"
-#include "webview_stub.hpp"
+#include "win32/webview_webview2.hpp"
 
 namespace shell {
 namespace win32 {
@@ -238,7 +238,7 @@ class Win32Context : public Context, public std::enable_shared_from_this<Win32Co
     handlers.onLoadCompleted = [this] { post([this] { onLoadCompleted(); }); };
     handlers.onKeyDown = [this](std::uint32_t vk, bool repeat) { return dispatchAccelerator(vk, repeat); };
     handlers.onProcessFailed = [this](WebView::Handlers::Failure failure) { onProcessFailed(failure); };
-    WebViewFactory factory = config.webView ? config.webView : stubWebViewFactory(true);
+    WebViewFactory factory = config.webView ? config.webView : webView2Factory();
     WebViewResult created = factory(hwnd_, std::move(handlers));
     if (created.error || !created.view) {
       // Nothing can be shown without it (after a failed runtime install, say).

@@ -14,8 +14,7 @@
 namespace shell::win32 {
 
 struct RunConfig {
-  // Makes the web view; empty for the build's own (the stand-in until a
-  // WebView2 binding lands).
+  // Makes the web view; empty for the build's own (WebView2).
   WebViewFactory webView;
   // Check for the WebView2 runtime (and offer to install it) before any
   // window exists. Off only where the stand-in web view serves.
@@ -24,8 +23,9 @@ struct RunConfig {
 
 Error run(const Options& options, RunConfig config);
 
-// The "pv" values of the runtime's EdgeUpdate client keys that exist:
-// HKLM (32-bit view), HKLM, HKCU.
+// The versions of the WebView2 runtimes found, as the web view finds them
+// (webview2::discoverRuntime): the override folder's DLL, or the "pv" values
+// of the EdgeUpdate client keys of HKLM (32-bit view), HKLM and HKCU.
 std::vector<std::string> installedRuntimeVersions();
 
 // The runtime check with the system's message boxes and the real installer.

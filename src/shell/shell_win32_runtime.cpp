@@ -1,9 +1,10 @@
-// The WebView2 runtime check on Windows: the registry readings, the message
+// The WebView2 runtime check on Windows: the runtimes found, the message
 // boxes and the installer steps behind webview2::ensureRuntime.
 #include <windows.h>
 #include <urlmon.h>
 
 #include "shell_win32.hpp"
+#include "win32/webview2_loader.hpp"
 #include "../win32/wide.hpp"
 
 namespace shell::win32 {
@@ -12,18 +13,7 @@ namespace {
 using ::win32::narrow;
 using ::win32::widen;
 
-// The runtime's client id in EdgeUpdate.
-constexpr wchar_t kClientKey[] = L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 constexpr wchar_t kBootstrapperUrl[] = L"https://go.microsoft.com/fwlink/p/?LinkId=2124703";
-
-std::optional<std::string> readVersion(HKEY root, const std::wstring& key) {
-  wchar_t value[128] = {};
-  DWORD size = sizeof value;
-  if (RegGetValueW(root, key.c_str(), L"pv", RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  return narrow(value);
-}
 
 webview2::Ui messageBoxes() {
   return {
@@ -74,16 +64,7 @@ webview2::InstallerSteps installerSteps() {
 
 }  // namespace
 
-std::vector<std::string> installedRuntimeVersions() {
-  std::vector<std::string> found;
-  const std::wstring client = kClientKey;
-  for (auto [root, key] : {std::pair{HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\" + client},
-                           std::pair{HKEY_LOCAL_MACHINE, L"SOFTWARE\\" + client},
-                           std::pair{HKEY_CURRENT_USER, L"SOFTWARE\\" + client}}) {
-    if (auto version = readVersion(root, key)) found.push_back(*version);
-  }
-  return found;
-}
+std::vector<std::string> installedRuntimeVersions() { return webview2::discoverRuntime().versions; }
 
 Error ensureWebView2Runtime() {
   webview2::Ui ui = messageBoxes();
