@@ -116,8 +116,11 @@ template <class Interface, class... Args>
 class Handler<Interface, HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> final : public ComObject<Interface> {
  public:
   explicit Handler(std::function<HRESULT(Args...)> body) : body_(std::move(body)) {}
-  // Called by the runtime: nothing may be thrown back into it.
+  // Called by the runtime: nothing may be thrown back into it. The handler
+  // keeps itself alive while it runs, since its body may end the
+  // subscription that holds it.
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
+    ComPtr<Interface> self(this);
     try {
       return body_(args...);
     } catch (...) {

@@ -20,7 +20,8 @@
 //   complete               a navigation of the page completes (a reload)
 //   process KIND           browser | renderer | unresponsive: that process failed
 //   accel VK [repeat]      a key-down the browser saw as an accelerator
-// POCORIN_FAKE_RUNTIME_FAIL=environment or =controller makes that step fail.
+// POCORIN_FAKE_RUNTIME_FAIL=environment or =controller makes that step fail;
+// =load leaves the program's own navigation pending for ever.
 // A navigation is served through the binding's resource handler like a real
 // load: NavigationStarting, WebResourceRequested for the document,
 // NavigationCompleted (a success when the answer had status 200).
@@ -485,6 +486,7 @@ class WebView final : public ComObject<StubWebView> {
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     std::string target = uri ? narrow(uri) : "";
     log("webview.Navigate " + target);
+    if (Runtime::get().failStep() == "load") return S_OK;  // a page that never loads
     ComPtr<WebView> self(this);
     Runtime::get().post([self, target] { self->navigation(target, false); });
     return S_OK;
