@@ -39,7 +39,10 @@ using namespace ::webview2;
 using ::win32::widen;
 
 constexpr UINT kCreateTimeoutMs = 60000;
+// Window properties of the shell's window: the web view, and the window
+// procedure it was subclassed from.
 constexpr wchar_t kViewProperty[] = L"PocorinWebView2";
+constexpr wchar_t kPreviousProcProperty[] = L"PocorinWebView2Previous";
 
 // What the environment is created with: only the oldest runtime the binding
 // supports is named.
@@ -146,8 +149,9 @@ class Core : public std::enable_shared_from_this<Core> {
     // The controller follows the window: moves (for its popups and the input
     // method) and its end.
     SetPropW(parent_, kViewProperty, this);
-    previousProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Core::parentProc)));
+    auto previous = SetWindowLongPtrW(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Core::parentProc));
+    SetPropW(parent_, kPreviousProcProperty, reinterpret_cast<HANDLE>(previous));
+    subclassed_ = true;
     controller_->put_IsVisible(TRUE);
     return std::nullopt;
   }
@@ -158,10 +162,14 @@ class Core : public std::enable_shared_from_this<Core> {
     closed_ = true;
     for (auto& remove : removers_) remove();
     removers_.clear();
-    if (previousProc_ && GetWindowLongPtrW(parent_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Core::parentProc)) {
-      SetWindowLongPtrW(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
+    if (subclassed_) {
+      RemovePropW(parent_, kViewProperty);
+      // Unless another procedure was put on top since, which still calls ours.
+      if (GetWindowLongPtrW(parent_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Core::parentProc)) {
+        SetWindowLongPtrW(parent_, GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(RemovePropW(parent_, kPreviousProcProperty)));
+      }
     }
-    RemovePropW(parent_, kViewProperty);
     controller_->Close();
     webView_.reset();
   }
@@ -201,12 +209,13 @@ class Core : public std::enable_shared_from_this<Core> {
   }
 
   static LRESULT CALLBACK parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* core = static_cast<Core*>(GetPropW(hwnd, kViewProperty));
-    if (!core) return DefWindowProcW(hwnd, message, wParam, lParam);
-    WNDPROC previous = core->previousProc_;
-    if (message == WM_MOVE || message == WM_MOVING) core->controller_->NotifyParentWindowPositionChanged();
-    if (message == WM_DESTROY) core->close();
-    return CallWindowProcW(previous, hwnd, message, wParam, lParam);
+    auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kPreviousProcProperty));
+    if (auto* core = static_cast<Core*>(GetPropW(hwnd, kViewProperty))) {
+      if (message == WM_MOVE || message == WM_MOVING) core->controller_->NotifyParentWindowPositionChanged();
+      if (message == WM_DESTROY) core->close();
+    }
+    return previous ? CallWindowProcW(previous, hwnd, message, wParam, lParam)
+                    : DefWindowProcW(hwnd, message, wParam, lParam);
   }
 
   Error applySettings() {
@@ -325,7 +334,7 @@ class Core : public std::enable_shared_from_this<Core> {
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webView_;
   std::vector<std::function<void()>> removers_;
-  WNDPROC previousProc_ = nullptr;
+  bool subclassed_ = false;
   const AssetSet* assets_ = nullptr;
   int pendingScripts_ = 0;
   bool navigateWhenReady_ = false;
