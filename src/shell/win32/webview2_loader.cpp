@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "../../win32/wide.hpp"
-#include "../webview2_runtime.hpp"
+#include "webview2_runtime.hpp"
 
 namespace webview2 {
 namespace {

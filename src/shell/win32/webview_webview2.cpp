@@ -30,7 +30,7 @@
 #include "webview2_com.hpp"
 #include "webview2_loader.hpp"
 #include "webview2_page.hpp"
-#include "../webview2_runtime.hpp"
+#include "webview2_runtime.hpp"
 
 namespace shell::win32 {
 namespace {

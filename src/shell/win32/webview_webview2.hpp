@@ -2,7 +2,7 @@
 // window, started through the built-in loader (webview2_loader.hpp).
 #pragma once
 
-#include "../webview.hpp"
+#include "webview.hpp"
 
 namespace shell::win32 {
 

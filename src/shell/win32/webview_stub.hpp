@@ -1,7 +1,7 @@
 // The stand-in web view: no browser, it records what the shell asks of it
 // and lets its owner play the page's part (post a message, complete a load).
 // Tests (and the Wine test program) use it to watch the shell; the Windows
-// build itself uses the WebView2 binding (win32/webview_webview2.hpp).
+// build itself uses the WebView2 binding (webview_webview2.hpp).
 #pragma once
 
 #include <functional>

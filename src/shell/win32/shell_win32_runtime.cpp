@@ -4,8 +4,8 @@
 #include <urlmon.h>
 
 #include "shell_win32.hpp"
-#include "win32/webview2_loader.hpp"
-#include "../win32/wide.hpp"
+#include "webview2_loader.hpp"
+#include "../../win32/wide.hpp"
 
 namespace shell::win32 {
 namespace {

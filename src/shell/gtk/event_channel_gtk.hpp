@@ -26,8 +26,8 @@
 #include <memory>
 #include <string>
 
-#include "event_queue.hpp"
-#include "probe.hpp"
+#include "../event_queue.hpp"
+#include "../probe.hpp"
 
 namespace shell {
 
