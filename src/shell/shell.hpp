@@ -1,6 +1,7 @@
 // The desktop application shell: what the host asks of the window and web view
-// that show the page. Platform-neutral; one implementation per platform
-// (shell_gtk.cpp, shell_win32.cpp) provides `shell::run`.
+// that show the page. Platform-neutral; one backend per platform (gtk/,
+// win32/) provides `shell::run`, with the page host (page_host.hpp) as the
+// context it hands to the callbacks.
 #pragma once
 
 #include <cstdint>
