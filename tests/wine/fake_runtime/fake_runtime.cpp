@@ -21,7 +21,8 @@
 //   process KIND           browser | renderer | unresponsive: that process failed
 //   accel VK [repeat]      a key-down the browser saw as an accelerator
 // POCORIN_FAKE_RUNTIME_FAIL=environment or =controller makes that step fail;
-// =load leaves the program's own navigation pending for ever.
+// =load leaves the program's own navigation pending for ever; =silent never
+// answers the request for an environment.
 // A navigation is served through the binding's resource handler like a real
 // load: NavigationStarting, WebResourceRequested for the document,
 // NavigationCompleted (a success when the answer had status 200).
@@ -786,6 +787,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
             " targetVersion=" + target + " userDataFolder=" + (userDataFolder ? narrow(userDataFolder) : ""));
   if (!handler) return E_POINTER;
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done(handler);
+  if (runtime.failStep() == "silent") return S_OK;  // a runtime that never answers
   runtime.post([done] {
     if (fake::Runtime::get().failStep() == "environment") {
       fake::log("completed create E_FAIL");
