@@ -38,6 +38,7 @@
 #include <variant>
 #include <vector>
 
+#include "linux/own_pointer_gtk.hpp"
 #include "../diag.hpp"
 #include "bridge.hpp"
 #include "event_channel_gtk.hpp"
@@ -547,6 +548,7 @@ Error GtkShell::build() {
   // the view before that leaves WebKit without display frames
   // (requestAnimationFrame never fires).
   gtk_container_add(GTK_CONTAINER(window_), view);
+  linuxinput::watchOwnPointer(window_, view);  // for the evdev listener's outside test
   gtk_widget_realize(window_);
   centreOnWorkArea();
   return std::nullopt;
