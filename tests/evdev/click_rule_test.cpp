@@ -78,3 +78,23 @@ TEST(ClickRule, DecidesAPressOnlyWhenNoOwnPressCanStillMatchIt) {
 }
 
 }  // namespace
+
+#include "linux/own_pointer.hpp"
+
+namespace {
+
+TEST(OwnPointerTimes, ServerAndEventTimesJoinTheMonotonicClockOrGiveWayToNow) {
+  using linuxinput::fromEventTime;
+  using linuxinput::fromServerTime;
+  constexpr linuxinput::Ms kWrap = linuxinput::Ms{1} << 32;
+  EXPECT_EQ(fromServerTime(5000, 5020), 5000);
+  EXPECT_EQ(fromServerTime(50, kWrap + 100), kWrap + 50);
+  EXPECT_EQ(fromServerTime(0xFFFFFFECu, kWrap + 10), kWrap - 20);  // pressed just before the wrap
+  EXPECT_EQ(fromServerTime(10, kWrap - 5), kWrap + 10);            // the server wrapped first
+  EXPECT_EQ(fromServerTime(0, 7000), 7000);                         // no time given
+  EXPECT_EQ(fromServerTime(1000, 90'000), 90'000);                  // another clock
+  EXPECT_EQ(fromEventTime(89'990, 90'000), 89'990);
+  EXPECT_EQ(fromEventTime(1'765'000'000'000, 90'000), 90'000);      // a wall-clock time
+}
+
+}  // namespace
