@@ -1,0 +1,57 @@
+// A test aid: the evdev listener in a process of its own, driven by lines on
+// standard input and telling on standard output what reached its callbacks.
+// Run by tests/evdev/fake_devices.py as an unprivileged user against the
+// fake device folder; the program itself has nothing like it.
+//
+//   listen_probe FOLDER
+// Commands: start | stop | devices | gate open | gate closed | enter | leave |
+//           own-press | quit
+// Output: "key NAME", "click", "started", "start failed: LINE",
+//         "devices KEYBOARDS MICE", "stopped", and the listener's own lines.
+#include <atomic>
+#include <iostream>
+#include <string>
+
+#include "diag.hpp"
+#include "keyboard_evdev.hpp"
+#include "linux/input_access.hpp"
+#include "linux/own_pointer.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: listen_probe FOLDER\n";
+    return 2;
+  }
+  std::atomic<bool> open{true};
+  linuxinput::OwnPointer pointer;
+  EvdevSettings settings{argv[1], [&open] { return open.load(); }, &pointer};
+  EvdevKeyboardManager manager(settings);
+  for (std::string command; std::getline(std::cin, command);) {
+    if (command == "start") {
+      Error error = manager.Start(
+          nullptr, [](const std::string& name) { diag::line("key " + name); }, [] { diag::line("click"); });
+      diag::line(error ? "start failed: " + linuxinput::accessDiagnosis(manager.accessFacts()) : "started");
+    } else if (command == "stop") {
+      (void)manager.Stop();
+      diag::line("stopped");
+    } else if (command == "devices") {
+      const auto devices = manager.openDevices();
+      diag::line("devices " + std::to_string(devices.keyboards) + " " + std::to_string(devices.mice));
+    } else if (command == "gate open" || command == "gate closed") {
+      open = command == "gate open";
+      diag::line(command);
+    } else if (command == "enter") {
+      pointer.entered();
+      diag::line(command);
+    } else if (command == "leave") {
+      pointer.left();
+      diag::line(command);
+    } else if (command == "own-press") {
+      pointer.pressed(linuxinput::monotonicNow());
+      diag::line(command);
+    } else if (command == "quit") {
+      break;
+    }
+  }
+  return 0;
+}
