@@ -16,8 +16,25 @@ void ClickRule::ownPress(Ms at) {
   ownPresses_.push_back(at);
 }
 
+void ClickRule::crossed(Ms at, bool inside) { crossings_.push_back({at, inside}); }
+
+bool ClickRule::insideAt(Ms at) const {
+  bool inside = insideBefore_;
+  Ms latest = 0;
+  bool any = false;
+  // The latest crossing at or before `at`, by time (they may be told out of order).
+  for (const auto& crossing : crossings_) {
+    if (crossing.at <= at && (!any || crossing.at >= latest)) {
+      inside = crossing.inside;
+      latest = crossing.at;
+      any = true;
+    }
+  }
+  return inside;
+}
+
 void ClickRule::devicePress(Ms at) {
-  DevicePress press{at, inside_, false};
+  DevicePress press{at, false};
   // Presses of our window too old to match anything are dropped on the way.
   while (!ownPresses_.empty() && ownPresses_.front() < at - window_) ownPresses_.pop_front();
   auto found = std::find_if(ownPresses_.begin(), ownPresses_.end(), [&](Ms own) { return near(own, at); });
@@ -32,8 +49,15 @@ int ClickRule::decide(Ms now) {
   int outside = 0;
   while (!pending_.empty() && pending_.front().at + window_ < now) {
     const DevicePress& press = pending_.front();
-    if (!press.inside && !press.matched) ++outside;
+    if (!press.matched && !insideAt(press.at)) ++outside;
     pending_.pop_front();
+  }
+  // Crossings too old to matter for any press still to come or waiting
+  // become the state before the ones kept.
+  const Ms horizon = (pending_.empty() ? now : std::min(now, pending_.front().at)) - 10 * window_;
+  while (!crossings_.empty() && crossings_.front().at < horizon) {
+    insideBefore_ = insideAt(crossings_.front().at);
+    crossings_.pop_front();
   }
   while (!ownPresses_.empty() && ownPresses_.front() + window_ < now) ownPresses_.pop_front();
   return outside;

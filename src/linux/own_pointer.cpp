@@ -36,14 +36,14 @@ OwnPointer& OwnPointer::instance() {
   return pointer;
 }
 
-void OwnPointer::entered() {
+void OwnPointer::entered(Ms at) {
   std::lock_guard guard(lock_);
-  rule_.pointerEntered();
+  rule_.pointerEntered(at);
 }
 
-void OwnPointer::left() {
+void OwnPointer::left(Ms at) {
   std::lock_guard guard(lock_);
-  rule_.pointerLeft();
+  rule_.pointerLeft(at);
 }
 
 void OwnPointer::pressed(Ms at) {

@@ -30,8 +30,8 @@ class OwnPointer {
   static OwnPointer& instance();
 
   // From our window (UI thread).
-  void entered();
-  void left();
+  void entered(Ms at);
+  void left(Ms at);
   void pressed(Ms at);
 
   // From the listener.

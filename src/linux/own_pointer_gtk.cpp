@@ -8,14 +8,14 @@ namespace linuxinput {
 
 namespace {
 
-gboolean onEnter(GtkWidget*, GdkEventCrossing*, gpointer) {
-  OwnPointer::instance().entered();
+gboolean onEnter(GtkWidget*, GdkEventCrossing* event, gpointer) {
+  OwnPointer::instance().entered(fromServerTime(event->time, monotonicNow()));
   return FALSE;
 }
 
 gboolean onLeave(GtkWidget*, GdkEventCrossing* event, gpointer) {
   // Into a window inside ours (the view's own) is no leaving.
-  if (event->detail != GDK_NOTIFY_INFERIOR) OwnPointer::instance().left();
+  if (event->detail != GDK_NOTIFY_INFERIOR) OwnPointer::instance().left(fromServerTime(event->time, monotonicNow()));
   return FALSE;
 }
 

@@ -28,8 +28,8 @@ int outsideClicks(const std::vector<Step>& steps) {
     switch (step.what) {
       case 'D': rule.devicePress(step.at); break;
       case 'O': rule.ownPress(step.at); break;
-      case 'E': rule.pointerEntered(); break;
-      case 'L': rule.pointerLeft(); break;
+      case 'E': rule.pointerEntered(step.at); break;
+      case 'L': rule.pointerLeft(step.at); break;
     }
     last = step.at;
   }
@@ -56,6 +56,10 @@ TEST(ClickRule, DevicePressesCountAsOutsideUnlessOurWindowClaimsThem) {
       {"pointer inside: nothing", {{'E', 900}, {'D', 1000}}, 0},
       {"pointer left again", {{'E', 900}, {'L', 950}, {'D', 1000}}, 1},
       {"entered right after the press: the press was outside", {{'D', 1000}, {'E', 1010}}, 1},
+      {"entered just before the press, told after it", {{'D', 1000}, {'E', 995}}, 0},
+      {"left just before the press, told after it", {{'E', 900}, {'D', 1000}, {'L', 990}}, 1},
+      {"left just after the press, told in time", {{'E', 900}, {'D', 1000}, {'L', 1010}}, 0},
+      {"inside long ago, left long ago", {{'E', 100}, {'L', 200}, {'D', 5000}, {'E', 9000}, {'D', 9500}}, 1},
       {"a press while inside takes our window's press, the next one outside counts",
        {{'E', 900}, {'D', 1000}, {'L', 1005}, {'D', 1030}, {'O', 1040}}, 1},
       {"device presses on two mice at once, our window saw one", {{'D', 1000}, {'D', 1000}, {'O', 1001}}, 1},

@@ -41,10 +41,10 @@ int main(int argc, char** argv) {
       open = command == "gate open";
       diag::line(command);
     } else if (command == "enter") {
-      pointer.entered();
+      pointer.entered(linuxinput::monotonicNow());
       diag::line(command);
     } else if (command == "leave") {
-      pointer.left();
+      pointer.left(linuxinput::monotonicNow());
       diag::line(command);
     } else if (command == "own-press") {
       pointer.pressed(linuxinput::monotonicNow());
