@@ -27,6 +27,7 @@ Ms fromEventTime(Ms eventTime, Ms now);
 
 class OwnPointer {
  public:
+  explicit OwnPointer(Ms window = ClickRule::kDefaultWindow) : rule_(window) {}
   static OwnPointer& instance();
 
   // From our window (UI thread).

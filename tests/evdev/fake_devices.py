@@ -21,6 +21,11 @@ import threading
 import time
 
 NOBODY = 65534
+# The click rule's window in the probe: wide, so that a loaded machine's
+# delays cannot part a device press from our window's; a click outside is
+# then reported after it.
+CLICK_WINDOW_MS = 1000
+CLICK_SETTLE = CLICK_WINDOW_MS / 1000 + 0.4
 KEY_A, KEY_B, KEY_Q, KEY_LEFTALT, KEY_F1 = 30, 48, 16, 56, 59
 BTN_LEFT, BTN_RIGHT = 272, 273
 
@@ -31,6 +36,14 @@ def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
         failures.append(what)
+
+
+def reports(probe, wanted, what, settle=0.3, in_any_order=False):
+    """Checks that what reaches the callbacks next is `wanted` and nothing more."""
+    got = probe.reported(settle, wanted)
+    if in_any_order:
+        got = sorted(got)
+    check(got == wanted, what if got == wanted else "%s (got %r)" % (what, got))
 
 
 def skip(why):
@@ -45,7 +58,8 @@ class Probe:
             os.setgid(NOBODY)
             os.setuid(NOBODY)
 
-        self.process = subprocess.Popen([binary, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([binary, folder, str(CLICK_WINDOW_MS)], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE,
                                         text=True, bufsize=1, preexec_fn=as_nobody)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
@@ -57,6 +71,11 @@ class Probe:
     def send(self, command):
         self.process.stdin.write(command + "\n")
         self.process.stdin.flush()
+
+    def pointer(self, what):
+        """Our window's pointer: `what` happens now (the fake's event clock), acknowledged."""
+        self.send("%s %d" % (what, int(time.monotonic() * 1000)))
+        return self.expect(what) is not None
 
     def expect(self, wanted, timeout=3.0):
         """Waits for the line `wanted`; returns the lines seen before it (None when it never came)."""
@@ -73,17 +92,35 @@ class Probe:
         print("  (waited for %r, saw %r)" % (wanted, seen), flush=True)
         return None
 
-    def reported(self, settle=0.25):
-        """The key and click lines that arrive within `settle` seconds."""
-        time.sleep(settle)
+    def reported(self, settle=0.3, wanted=()):
+        """The key and click lines that arrive: at least until as many as
+        `wanted` came (3 s at most), then for `settle` seconds more."""
         out = []
+        deadline = time.monotonic() + 3
+        quiet_from = None
         while True:
-            try:
-                line = self.lines.get_nowait()
-            except queue.Empty:
+            now = time.monotonic()
+            if quiet_from is None and (len(out) >= len(wanted) or now > deadline):
+                quiet_from = now
+            if quiet_from is not None and now - quiet_from >= settle:
                 return out
+            try:
+                line = self.lines.get(timeout=0.02)
+            except queue.Empty:
+                continue
             if line.startswith("key ") or line == "click":
                 out.append(line)
+
+    def devices_become(self, wanted, timeout=3):
+        """Whether the listener's open devices come to be `wanted` ("devices K M")."""
+        deadline = time.monotonic() + timeout
+        while True:
+            current = self.devices()
+            if current == wanted or time.monotonic() > deadline:
+                if current != wanted:
+                    print("  (devices: %r)" % current, flush=True)
+                return current == wanted
+            time.sleep(0.1)
 
     def devices(self):
         self.send("devices")
@@ -201,74 +238,83 @@ def run(fake_binary, probe_binary, mount):
     try:
         probe.send("start")
         check(probe.expect("started") is not None, "starts with one readable keyboard and one mouse")
-        check(probe.devices() == "devices 1 1", "opens the keyboard and the mouse, not the others")
+        check(probe.devices_become("devices 1 1"), "opens the keyboard and the mouse, not the others")
 
         fake.key("event0", KEY_A)
         fake.key("event0", KEY_F1)
-        check(probe.reported() == ["key a"], "a key of the table is reported, F1 is not")
+        reports(probe, ["key a"], "a key of the table is reported, F1 is not")
         fake.key("event0", KEY_B, 1)
         fake.key("event0", KEY_B, 2)
         fake.key("event0", KEY_B, 2)
         fake.key("event0", KEY_B, 0)
-        check(probe.reported() == ["key b"] * 3, "a held key's auto-repeats are reported")
+        reports(probe, ["key b"] * 3, "a held key's auto-repeats are reported")
         fake.key("event0", KEY_LEFTALT, 1)
         fake.key("event0", KEY_Q)
         fake.key("event0", KEY_LEFTALT, 0)
         fake.key("event0", KEY_Q)
-        check(probe.reported() == ["key q"], "nothing while Alt is held")
+        reports(probe, ["key q"], "nothing while Alt is held")
+        # Events lost to an overflow: libevdev asks the device what is held
+        # and replays the difference, which reports nothing but teaches Alt.
+        fake.control("hold event0 %d 1" % KEY_LEFTALT)
+        fake.control("dropped event0")
+        time.sleep(0.2)
+        fake.key("event0", KEY_Q)
+        fake.key("event0", KEY_LEFTALT, 0)
+        fake.key("event0", KEY_B)
+        reports(probe, ["key b"], "after dropped events the listener goes on and knows Alt was held")
 
         fake.key("event2", KEY_A)
-        check(probe.reported() == [], "an unreadable keyboard is not heard")
+        reports(probe, [], "an unreadable keyboard is not heard")
         os.chmod(os.path.join(mount, "event2"), 0o644)
         time.sleep(0.2)
-        check(probe.devices() == "devices 2 1", "a keyboard made readable after it appeared is opened")
+        check(probe.devices_become("devices 2 1"), "a keyboard made readable after it appeared is opened")
         fake.key("event2", KEY_A)
         fake.key("event0", KEY_B)
-        check(sorted(probe.reported()) == ["key a", "key b"], "two keyboards at once")
+        reports(probe, ["key a", "key b"], "two keyboards at once", in_any_order=True)
 
         fake.plug("event4", "keyboard", 0o644)
         fake.plug("event5", "mouse", 0o600)
         time.sleep(0.2)
-        check(probe.devices() == "devices 3 1", "a keyboard plugged in is opened, an unreadable mouse is not")
+        check(probe.devices_become("devices 3 1"), "a keyboard plugged in is opened, an unreadable mouse is not")
         fake.key("event4", KEY_Q)
-        check(probe.reported() == ["key q"], "the plugged-in keyboard is heard")
+        reports(probe, ["key q"], "the plugged-in keyboard is heard")
         os.chmod(os.path.join(mount, "event5"), 0o644)
         time.sleep(0.2)
-        check(probe.devices() == "devices 3 2", "the mouse is opened once readable")
+        check(probe.devices_become("devices 3 2"), "the mouse is opened once readable")
 
         fake.key("event1", BTN_LEFT)
         fake.key("event1", BTN_RIGHT)
-        check(probe.reported() == ["click"], "a left press is a click outside, a right press is nothing")
-        probe.send("enter")
+        reports(probe, ["click"], "a left press is a click outside, a right press is nothing", CLICK_SETTLE)
+        probe.pointer("enter")
         fake.key("event5", BTN_LEFT)
-        check(probe.reported() == [], "no click while the pointer is in our window")
-        probe.send("leave")
+        reports(probe, [], "no click while the pointer is in our window", CLICK_SETTLE)
+        probe.pointer("leave")
         fake.key("event1", BTN_LEFT)
-        probe.send("own-press")
-        check(probe.reported() == [], "a press our window saw at the same moment is no click outside")
+        probe.pointer("own-press")
+        reports(probe, [], "a press our window saw at the same moment is no click outside", CLICK_SETTLE)
         fake.key("event1", BTN_LEFT)
         fake.key("event5", BTN_LEFT)
-        probe.send("own-press")
-        check(probe.reported() == ["click"], "our window's press cancels one of two")
+        probe.pointer("own-press")
+        reports(probe, ["click"], "our window's press cancels one of two", CLICK_SETTLE)
 
         fake.control("unplug event0")
         time.sleep(0.2)
-        check(probe.devices() == "devices 2 2", "an unplugged keyboard is dropped")
+        check(probe.devices_become("devices 2 2"), "an unplugged keyboard is dropped")
         os.unlink(os.path.join(mount, "event4"))
         time.sleep(0.2)
-        check(probe.devices() == "devices 1 2", "a keyboard whose node is removed is dropped")
+        check(probe.devices_become("devices 1 2"), "a keyboard whose node is removed is dropped")
         fake.key("event2", KEY_A)
-        check(probe.reported() == ["key a"], "the listener goes on with the others")
+        reports(probe, ["key a"], "the listener goes on with the others")
 
         probe.send("gate closed")
         probe.expect("gate closed")
         fake.key("event2", KEY_A)
         fake.key("event1", BTN_LEFT)
-        check(probe.reported() == [], "nothing is heard while the session is locked or inactive")
+        reports(probe, [], "nothing is heard while the session is locked or inactive", CLICK_SETTLE)
         probe.send("gate open")
         probe.expect("gate open")
         fake.key("event2", KEY_B)
-        check(probe.reported() == ["key b"], "heard again once the session is back")
+        reports(probe, ["key b"], "heard again once the session is back")
 
         check(probe.open_nodes(mount) == 3, "holds the three devices open")
         started = time.monotonic()
@@ -279,7 +325,7 @@ def run(fake_binary, probe_binary, mount):
         check(took < 0.5, "Stop returns promptly (%.3f s)" % took)
         check(probe.open_nodes(mount) == 0, "Stop closes every device")
         fake.key("event2", KEY_A)
-        check(probe.reported() == [], "nothing after Stop")
+        reports(probe, [], "nothing after Stop")
     finally:
         probe.end()
         fake.end()

@@ -11,6 +11,9 @@
 //   kind NAME KIND            the kind of the node created next under NAME
 //   key NAME CODE VALUE       an EV_KEY event and its SYN_REPORT
 //   unplug NAME               the device is gone: poll says POLLHUP, reads ENODEV
+//   hold NAME CODE VALUE      a key's state changes with its event lost
+//   dropped NAME              SYN_DROPPED, as when a client's queue overflows;
+//                             the keys held then are what EVIOCGKEY tells
 // Creating a node (open with O_CREAT), chmod and unlink through the mount
 // are what udev does on hot-plug, and inotify sees them.
 #define FUSE_USE_VERSION 35
@@ -45,6 +48,7 @@ struct Client {
 
 struct Node {
   Kind kind = Kind::Keyboard;
+  std::vector<bool> held = std::vector<bool>(KEY_CNT);
   mode_t mode = 0644;
   uid_t uid = 0;
   gid_t gid = 0;
@@ -103,7 +107,18 @@ void command(const std::string& line) {
   } else if (verb == "key") {
     int code = 0, value = 0;
     words >> code >> value;
+    if (auto node = nodes.find(name); node != nodes.end() && code >= 0 && code < KEY_CNT) {
+      node->second.held[static_cast<size_t>(code)] = value != 0;
+    }
     emit(name, EV_KEY, static_cast<unsigned short>(code), value);
+  } else if (verb == "hold") {
+    int code = 0, value = 0;
+    words >> code >> value;
+    if (auto node = nodes.find(name); node != nodes.end() && code >= 0 && code < KEY_CNT) {
+      node->second.held[static_cast<size_t>(code)] = value != 0;
+    }
+  } else if (verb == "dropped") {
+    emit(name, EV_SYN, SYN_DROPPED, 0);
   } else if (verb == "unplug") {
     for (auto& [id, client] : clients) {
       if (client->node == name) {
@@ -149,9 +164,14 @@ int answerIoctl(const Node& node, Client& client, unsigned cmd, void* data) {
     return static_cast<int>(std::strlen(static_cast<char*>(data)) + 1);
   }
   if (nr == _IOC_NR(EVIOCGPHYS(0)) || nr == _IOC_NR(EVIOCGUNIQ(0))) return -ENOENT;
-  if (nr == _IOC_NR(EVIOCGPROP(0)) || nr == _IOC_NR(EVIOCGKEY(0)) || nr == _IOC_NR(EVIOCGLED(0)) ||
-      nr == _IOC_NR(EVIOCGSW(0))) {
-    return static_cast<int>(size);  // no properties, nothing held, no LEDs or switches
+  if (nr == _IOC_NR(EVIOCGKEY(0))) {
+    for (unsigned key = 0; key < KEY_CNT; ++key) {
+      if (node.held[key]) setBit(bytes, size, key);
+    }
+    return static_cast<int>(size);
+  }
+  if (nr == _IOC_NR(EVIOCGPROP(0)) || nr == _IOC_NR(EVIOCGLED(0)) || nr == _IOC_NR(EVIOCGSW(0))) {
+    return static_cast<int>(size);  // no properties, no LEDs or switches
   }
   if (nr >= _IOC_NR(EVIOCGBIT(0, 0)) && nr < _IOC_NR(EVIOCGBIT(EV_MAX, 0))) {
     const unsigned type = nr - _IOC_NR(EVIOCGBIT(0, 0));

@@ -3,13 +3,15 @@
 // Run by tests/evdev/fake_devices.py as an unprivileged user against the
 // fake device folder; the program itself has nothing like it.
 //
-//   listen_probe FOLDER
-// Commands: start | stop | devices | gate open | gate closed | enter | leave |
-//           own-press | quit
+//   listen_probe FOLDER [CLICK_WINDOW_MS]
+// Commands: start | stop | devices | gate open | gate closed | quit, and
+//           enter T | leave T | own-press T: our window's pointer at T
+//           (milliseconds of CLOCK_MONOTONIC), each acknowledged by its name
 // Output: "key NAME", "click", "started", "start failed: LINE",
 //         "devices KEYBOARDS MICE", "stopped", and the listener's own lines.
 #include <atomic>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "diag.hpp"
@@ -18,12 +20,12 @@
 #include "linux/own_pointer.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: listen_probe FOLDER\n";
+  if (argc != 2 && argc != 3) {
+    std::cerr << "usage: listen_probe FOLDER [CLICK_WINDOW_MS]\n";
     return 2;
   }
   std::atomic<bool> open{true};
-  linuxinput::OwnPointer pointer;
+  linuxinput::OwnPointer pointer(argc == 3 ? std::stoll(argv[2]) : linuxinput::ClickRule::kDefaultWindow);
   EvdevSettings settings{argv[1], [&open] { return open.load(); }, &pointer};
   EvdevKeyboardManager manager(settings);
   for (std::string command; std::getline(std::cin, command);) {
@@ -40,15 +42,16 @@ int main(int argc, char** argv) {
     } else if (command == "gate open" || command == "gate closed") {
       open = command == "gate open";
       diag::line(command);
-    } else if (command == "enter") {
-      pointer.entered(linuxinput::monotonicNow());
-      diag::line(command);
-    } else if (command == "leave") {
-      pointer.left(linuxinput::monotonicNow());
-      diag::line(command);
-    } else if (command == "own-press") {
-      pointer.pressed(linuxinput::monotonicNow());
-      diag::line(command);
+    } else if (command.rfind("enter", 0) == 0 || command.rfind("leave", 0) == 0 ||
+               command.rfind("own-press", 0) == 0) {
+      std::istringstream words(command);
+      std::string what;
+      linuxinput::Ms at = linuxinput::monotonicNow();
+      words >> what >> at;
+      if (what == "enter") pointer.entered(at);
+      if (what == "leave") pointer.left(at);
+      if (what == "own-press") pointer.pressed(at);
+      diag::line(what);
     } else if (command == "quit") {
       break;
     }
