@@ -9,7 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#include "diag.hpp"
 
 namespace linuxinput {
 
@@ -126,12 +125,10 @@ struct LogindGate::Loop {
   void run(const std::string& address, const std::string& path) {
     g_main_context_push_thread_default(context);
     const std::string problem = connect(address, path);
-    if (!problem.empty()) {
-      state->allowed = true;
-      diag::line("[Linux] Not pausing input while the session is locked or inactive: " + problem);
-    }
+    if (!problem.empty()) state->allowed = true;
     {
       std::lock_guard guard(lock);
+      state->problem = problem;
       setUp = true;
     }
     ready.notify_all();
@@ -153,6 +150,7 @@ LogindGate::LogindGate(std::string busAddress, std::string sessionPath)
     }).detach();
   } catch (const std::system_error&) {
     state_->allowed = true;
+    state_->problem = "cannot start its thread";
     return;
   }
   std::unique_lock guard(loop_->lock);

@@ -7,7 +7,7 @@
 // The gate follows the properties on a thread of its own (a GLib main loop
 // with its own context). Without a login manager to ask (no system bus, no
 // logind, or this process in no session) there is no session to guard and
-// the gate stays open; it says so in one line.
+// the gate stays open, and problem() says why.
 #pragma once
 
 #include <atomic>
@@ -31,6 +31,8 @@ class LogindGate {
   bool allowed() const { return state_->allowed.load(std::memory_order_relaxed); }
   // Whether a session's properties are being followed.
   bool following() const { return state_->following.load(); }
+  // Why not, when not: "no system bus", "no login session of this program".
+  std::string problem() const { return state_->problem; }
 
   // The process's gate on the system bus, made at first use.
   static LogindGate& forProcess();
@@ -38,6 +40,7 @@ class LogindGate {
   struct State {
     std::atomic<bool> allowed{true};
     std::atomic<bool> following{false};
+    std::string problem;  // written once, before the constructor returns
   };
 
  private:

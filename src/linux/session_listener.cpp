@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "diag.hpp"
 #include "linux/logind_gate.hpp"
@@ -13,8 +14,8 @@ bool isWaylandSession(const char* waylandDisplay, const char* sessionType) {
 }
 
 SessionKeyboardManager::SessionKeyboardManager(std::function<std::unique_ptr<EvdevKeyboardManager>()> evdev,
-                                               Factory x11)
-    : newEvdev_(std::move(evdev)), newX11_(std::move(x11)) {}
+                                               Factory x11, std::function<void()> onEvdevStarted)
+    : newEvdev_(std::move(evdev)), newX11_(std::move(x11)), onEvdevStarted_(std::move(onEvdevStarted)) {}
 
 Error SessionKeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, MouseCallback mouseCallback) {
   if (auto previous = [&] {
@@ -31,6 +32,7 @@ Error SessionKeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback
     if (!evdev->Start(ctx, keyCallback, mouseCallback)) {
       chosen = evdev;
       name = "evdev";
+      if (onEvdevStarted_) onEvdevStarted_();
     } else {
       diag::line("[Linux] " + accessDiagnosis(evdev->accessFacts()));
     }
@@ -64,6 +66,7 @@ const char* SessionKeyboardManager::serving() const {
 
 std::shared_ptr<KeyboardManager> newSessionKeyboardManager(SessionKeyboardManager::Factory x11) {
   std::function<std::unique_ptr<EvdevKeyboardManager>()> evdev;
+  std::function<void()> started;
   if (isWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))) {
     evdev = [] {
       EvdevSettings settings;
@@ -72,8 +75,16 @@ std::shared_ptr<KeyboardManager> newSessionKeyboardManager(SessionKeyboardManage
       settings.inputAllowed = [&gate] { return gate.allowed(); };
       return std::make_unique<EvdevKeyboardManager>(std::move(settings));
     };
+    // Said once a run, and only when the devices are read.
+    started = [] {
+      static std::once_flag said;
+      std::call_once(said, [] {
+        const std::string problem = LogindGate::forProcess().problem();
+        if (!problem.empty()) diag::line("[Linux] Not pausing input while the session is locked or inactive: " + problem);
+      });
+    };
   }
-  return std::make_shared<SessionKeyboardManager>(std::move(evdev), std::move(x11));
+  return std::make_shared<SessionKeyboardManager>(std::move(evdev), std::move(x11), std::move(started));
 }
 
 }  // namespace linuxinput

@@ -124,14 +124,16 @@ TEST(SessionChoice, FallsBackToX11WithOneLineWhenNoKeyboardCanBeOpened) {
   };
   for (const auto& c : cases) {
     auto x11 = std::make_shared<RecordingManager>();
+    int evdevStarts = 0;
     linuxinput::SessionKeyboardManager manager(
         [&] { return std::make_unique<EvdevKeyboardManager>(EvdevSettings{c.folder, {}, nullptr}); },
-        [&] { return x11; });
+        [&] { return x11; }, [&] { ++evdevStarts; });
     Lines output;
     EXPECT_EQ(manager.Start(nullptr, [](const std::string&) {}, [] {}), std::nullopt) << c.what;
     EXPECT_EQ(output.lines, std::vector<std::string>{c.line}) << c.what;
     EXPECT_STREQ(manager.serving(), "x11") << c.what;
     EXPECT_EQ(x11->starts, 1) << c.what;
+    EXPECT_EQ(evdevStarts, 0) << c.what;
     EXPECT_EQ(manager.Stop(), std::nullopt);
     EXPECT_EQ(x11->stops, 1) << c.what;
   }

@@ -12,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "diag.hpp"
 #include "linux/logind_gate.hpp"
 
 namespace {
@@ -174,6 +173,7 @@ TEST(LogindGate, HearsInputOnlyWhileTheSessionIsActiveAndUnlocked) {
   FakeLogind logind(bus.address(), true);
   linuxinput::LogindGate gate(bus.address());
   EXPECT_TRUE(gate.following());
+  EXPECT_EQ(gate.problem(), "");
   EXPECT_TRUE(gate.allowed());
   logind.set("LockedHint", true);
   EXPECT_TRUE(becomes(gate, false)) << "locked";
@@ -188,22 +188,16 @@ TEST(LogindGate, HearsInputOnlyWhileTheSessionIsActiveAndUnlocked) {
   EXPECT_TRUE(becomes(gate, true)) << "back and unlocked";
 }
 
-TEST(LogindGate, StaysOpenAndSaysSoWithoutALoginManager) {
+TEST(LogindGate, StaysOpenAndSaysWhyWithoutALoginManager) {
   PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-  std::vector<std::string> lines;
-  diag::setLineSink([&](std::string_view line) { lines.emplace_back(line); });
-  {
-    linuxinput::LogindGate noLogind(bus.address());
-    EXPECT_FALSE(noLogind.following());
-    EXPECT_TRUE(noLogind.allowed());
-    linuxinput::LogindGate noBus("unix:path=/nonexistent/bus");
-    EXPECT_TRUE(noBus.allowed());
-  }
-  diag::setLineSink({});
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "[Linux] Not pausing input while the session is locked or inactive: no login session of this program",
-                       "[Linux] Not pausing input while the session is locked or inactive: no system bus"}));
+  linuxinput::LogindGate noLogind(bus.address());
+  EXPECT_FALSE(noLogind.following());
+  EXPECT_TRUE(noLogind.allowed());
+  EXPECT_EQ(noLogind.problem(), "no login session of this program");
+  linuxinput::LogindGate noBus("unix:path=/nonexistent/bus");
+  EXPECT_TRUE(noBus.allowed());
+  EXPECT_EQ(noBus.problem(), "no system bus");
 }
 
 }  // namespace
