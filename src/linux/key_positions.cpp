@@ -17,18 +17,11 @@ std::optional<std::uint32_t> vkCodeForEvdev(unsigned evdevCode) {
       {KEY_H, 'H'}, {KEY_J, 'J'}, {KEY_K, 'K'}, {KEY_L, 'L'},
       {KEY_Z, 'Z'}, {KEY_X, 'X'}, {KEY_C, 'C'}, {KEY_V, 'V'}, {KEY_B, 'B'},
       {KEY_N, 'N'}, {KEY_M, 'M'},
-      {KEY_SPACE, 32},       // VK_SPACE
-      {KEY_SEMICOLON, 186},  // VK_OEM_1
-      {KEY_EQUAL, 187},      // VK_OEM_PLUS
-      {KEY_COMMA, 188},      // VK_OEM_COMMA
-      {KEY_MINUS, 189},      // VK_OEM_MINUS
-      {KEY_DOT, 190},        // VK_OEM_PERIOD
-      {KEY_SLASH, 191},      // VK_OEM_2
-      {KEY_GRAVE, 192},      // VK_OEM_3
-      {KEY_LEFTBRACE, 219},  // VK_OEM_4
-      {KEY_BACKSLASH, 220},  // VK_OEM_5
-      {KEY_RIGHTBRACE, 221}, // VK_OEM_6
-      {KEY_APOSTROPHE, 222}, // VK_OEM_7
+      // VK_SPACE; VK_OEM_1, _PLUS, _COMMA, _MINUS, _PERIOD, _2, _3; VK_OEM_4 to _7.
+      {KEY_SPACE, 32},
+      {KEY_SEMICOLON, 186}, {KEY_EQUAL, 187}, {KEY_COMMA, 188}, {KEY_MINUS, 189},
+      {KEY_DOT, 190}, {KEY_SLASH, 191}, {KEY_GRAVE, 192},
+      {KEY_LEFTBRACE, 219}, {KEY_BACKSLASH, 220}, {KEY_RIGHTBRACE, 221}, {KEY_APOSTROPHE, 222},
   }};
   for (const auto& [position, vkCode] : kPositions) {
     if (position == evdevCode) return vkCode;
