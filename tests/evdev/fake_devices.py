@@ -19,6 +19,10 @@ import sys
 import tempfile
 import threading
 import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "lib"))
+from harness import Checks  # noqa: E402
 
 NOBODY = 65534
 # The click rule's window in the probe: wide, so that a loaded machine's
@@ -29,13 +33,11 @@ CLICK_SETTLE = CLICK_WINDOW_MS / 1000 + 0.4
 KEY_A, KEY_B, KEY_Q, KEY_LEFTALT, KEY_F1 = 30, 48, 16, 56, 59
 BTN_LEFT, BTN_RIGHT = 272, 273
 
-failures = []
+checks = Checks(detail_when_passed=False)
 
 
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
+def check(condition, what, detail=""):
+    return checks(what, condition, detail)
 
 
 def reports(probe, wanted, what, settle=0.3, in_any_order=False):
@@ -43,7 +45,7 @@ def reports(probe, wanted, what, settle=0.3, in_any_order=False):
     got = probe.reported(settle, wanted)
     if in_any_order:
         got = sorted(got)
-    check(got == wanted, what if got == wanted else "%s (got %r)" % (what, got))
+    check(got == wanted, what, "got %r" % (got,))
 
 
 def skip(why):
@@ -225,8 +227,7 @@ def main():
         denied(sys.argv[1], probe_binary, mount)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    print("%d failed" % len(failures) if failures else "all passed", flush=True)
-    return 1 if failures else 0
+    return checks.finish()
 
 
 def run(fake_binary, probe_binary, mount):
