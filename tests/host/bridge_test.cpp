@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <future>
+#include <set>
 #include <variant>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,19 @@ TEST(BridgeParse, ReadsGoodMessages) {
   auto resize = bridge::parse(R"({"type":"resize","edge":"se"})");
   ASSERT_TRUE(std::holds_alternative<bridge::Resize>(resize));
   EXPECT_EQ(std::get<bridge::Resize>(resize).edge, shell::Edge::SouthEast);
+}
+
+TEST(ResizeEdge, EveryNameTheRuntimeSendsIsOneEdge) {
+  const char* names[] = {"n", "s", "e", "w", "nw", "ne", "sw", "se"};
+  std::set<shell::Edge> edges;
+  for (const char* name : names) {
+    auto edge = shell::edgeNamed(name);
+    ASSERT_TRUE(edge) << name;
+    EXPECT_EQ(shell::edgeName(*edge), name);
+    edges.insert(*edge);
+  }
+  EXPECT_EQ(edges.size(), 8u);
+  for (const char* other : {"", "N", "en", "nse", "north", "se "}) EXPECT_FALSE(shell::edgeNamed(other)) << other;
 }
 
 shell::BoundMethod method(std::string name, std::vector<shell::BoundMethod::Param> params) {

@@ -183,6 +183,7 @@ TEST_F(PageHostTest, APageThatNeverLoadsCanStillBeShownOnce) {
   host.showOnce();
   host.loadCompleted();
   EXPECT_EQ(journal.count("show"), 1);
+  ASSERT_TRUE(backend.serveUntil([&] { return journal.has("domReady"); }));
 }
 
 TEST_F(PageHostTest, PageMessagesGoToTheirPrimitives) {

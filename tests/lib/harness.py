@@ -88,6 +88,17 @@ def process_name(pid):
         return "?"
 
 
+def pss_kib(pid, field="Pss:"):
+    """A field of the process's smaps_rollup ("Pss:", "Pss_Anon:", ...) in KiB; 0 when unreadable."""
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith(field):
+                return int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return 0
+
+
 def web_processes(pid):
     """The WebKit web processes below `pid`."""
     return sorted(p for p in process_tree(pid) if process_name(p).startswith("WebKitWebProces"))
