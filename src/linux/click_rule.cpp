@@ -14,9 +14,27 @@ void ClickRule::ownPress(Ms at) {
     }
   }
   ownPresses_.push_back(at);
+  forget(at);
 }
 
-void ClickRule::crossed(Ms at, bool inside) { crossings_.push_back({at, inside}); }
+void ClickRule::crossed(Ms at, bool inside) {
+  crossings_.push_back({at, inside});
+  forget(at);
+}
+
+// Our window tells its crossings and presses whether or not a listener ever
+// decides (in an X11 session none does): what is old is let go here too, and
+// never more than kMaxKept of each is kept.
+void ClickRule::forget(Ms now) {
+  const Ms horizon = (pending_.empty() ? now : std::min(now, pending_.front().at)) - 10 * window_;
+  while (!crossings_.empty() && (crossings_.front().at < horizon || crossings_.size() > kMaxKept)) {
+    insideBefore_ = insideAt(crossings_.front().at);
+    crossings_.pop_front();
+  }
+  while (!ownPresses_.empty() && (ownPresses_.front() < horizon || ownPresses_.size() > kMaxKept)) {
+    ownPresses_.pop_front();
+  }
+}
 
 bool ClickRule::insideAt(Ms at) const {
   bool inside = insideBefore_;
@@ -54,11 +72,7 @@ int ClickRule::decide(Ms now) {
   }
   // Crossings too old to matter for any press still to come or waiting
   // become the state before the ones kept.
-  const Ms horizon = (pending_.empty() ? now : std::min(now, pending_.front().at)) - 10 * window_;
-  while (!crossings_.empty() && crossings_.front().at < horizon) {
-    insideBefore_ = insideAt(crossings_.front().at);
-    crossings_.pop_front();
-  }
+  forget(now);
   while (!ownPresses_.empty() && ownPresses_.front() + window_ < now) ownPresses_.pop_front();
   return outside;
 }

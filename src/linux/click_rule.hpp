@@ -14,6 +14,7 @@
 // Pure and single-threaded: the caller serialises access.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -38,6 +39,10 @@ class ClickRule {
   // press waits.
   std::optional<Ms> nextDecision() const;
 
+  // How many crossings and presses are remembered now.
+  std::size_t remembered() const { return crossings_.size() + ownPresses_.size() + pending_.size(); }
+  static constexpr std::size_t kMaxKept = 256;
+
  private:
   struct DevicePress {
     Ms at;
@@ -50,6 +55,7 @@ class ClickRule {
   bool near(Ms a, Ms b) const { return a - b <= window_ && b - a <= window_; }
   void crossed(Ms at, bool inside);
   bool insideAt(Ms at) const;
+  void forget(Ms now);
 
   Ms window_;
   bool insideBefore_ = false;     // before the oldest crossing kept

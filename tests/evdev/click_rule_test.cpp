@@ -67,6 +67,26 @@ TEST(ClickRule, DevicePressesCountAsOutsideUnlessOurWindowClaimsThem) {
   for (const auto& c : cases) EXPECT_EQ(outsideClicks(c.steps), c.outside) << c.what;
 }
 
+TEST(ClickRule, RemembersLittleWhenNoListenerDecides) {
+  // In an X11 session our window tells its crossings and presses all day and
+  // nothing decides; a flood of them within a few milliseconds too.
+  ClickRule rule;
+  ClickRule::Ms t = 0;
+  for (; t < 3'600'000; t += 7) {
+    rule.pointerEntered(t);
+    rule.pointerLeft(t + 3);
+    rule.ownPress(t + 5);
+  }
+  for (int burst = 0; burst < 10'000; ++burst) rule.ownPress(t);
+  EXPECT_LE(rule.remembered(), 2 * ClickRule::kMaxKept);
+  // And it still judges what comes next.
+  rule.devicePress(t + 1000);
+  EXPECT_EQ(rule.decide(t + 2000), 1);
+  rule.pointerEntered(t + 3000);
+  rule.devicePress(t + 3010);
+  EXPECT_EQ(rule.decide(t + 4000), 0);
+}
+
 TEST(ClickRule, DecidesAPressOnlyWhenNoOwnPressCanStillMatchIt) {
   ClickRule rule;
   EXPECT_EQ(rule.nextDecision(), std::nullopt);
