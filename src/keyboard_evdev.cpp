@@ -249,7 +249,10 @@ struct EvdevKeyboardManager::Session {
       for (const auto& device : devices) polled.push_back({device.fd.get(), POLLIN, 0});
       const int ready = ::poll(polled.data(), polled.size(), timeout());
       if (stopping) break;
-      if (ready < 0 && errno != EINTR) break;
+      if (ready < 0 && errno != EINTR) {
+        printLine(std::string("Global input listener ended: poll failed: ") + std::strerror(errno));
+        break;
+      }
       if (ready > 0) {
         // Back to front, so that dropping a device keeps the others' places.
         const std::size_t count = polled.size() - first;
