@@ -22,7 +22,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "lib"))
-from harness import Checks  # noqa: E402
+from harness import Checks, wait_until  # noqa: E402
 
 NOBODY = 65534
 # The click rule's window in the probe: wide, so that a loaded machine's
@@ -327,6 +327,17 @@ def run(fake_binary, probe_binary, mount):
         check(probe.open_nodes(mount) == 0, "Stop closes every device")
         fake.key("event2", KEY_A)
         reports(probe, [], "nothing after Stop")
+
+        probe.send("start")
+        check(probe.expect("started") is not None, "starts again after Stop")
+        probe.send("stop-inside")
+        probe.expect("stop-inside")
+        fake.key("event2", KEY_A)
+        before = probe.expect("stopped inside")
+        check(before is not None and "key a" in before, "Stop from inside a callback returns")
+        check(wait_until(lambda: probe.open_nodes(mount) == 0, 3, 0.05), "and the listener then closes every device")
+        fake.key("event2", KEY_B)
+        reports(probe, [], "nothing after that Stop")
     finally:
         probe.end()
         fake.end()

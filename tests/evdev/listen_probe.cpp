@@ -4,7 +4,8 @@
 // fake device folder; the program itself has nothing like it.
 //
 //   listen_probe FOLDER [CLICK_WINDOW_MS]
-// Commands: start | stop | devices | gate open | gate closed | quit, and
+// Commands: start | stop | devices | gate open | gate closed | quit,
+//           stop-inside (the next key's callback calls Stop itself), and
 //           enter T | leave T | own-press T: our window's pointer at T
 //           (milliseconds of CLOCK_MONOTONIC), each acknowledged by its name
 // Output: "key NAME", "click", "started", "start failed: LINE",
@@ -25,17 +26,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::atomic<bool> open{true};
+  std::atomic<bool> stopInside{false};
   linuxinput::OwnPointer pointer(argc == 3 ? std::stoll(argv[2]) : linuxinput::ClickRule::kDefaultWindow);
   EvdevSettings settings{argv[1], [&open] { return open.load(); }, &pointer};
   EvdevKeyboardManager manager(settings);
   for (std::string command; std::getline(std::cin, command);) {
     if (command == "start") {
       Error error = manager.Start(
-          nullptr, [](const std::string& name) { diag::line("key " + name); }, [] { diag::line("click"); });
+          nullptr,
+          [&](const std::string& name) {
+            diag::line("key " + name);
+            if (stopInside.exchange(false)) {
+              (void)manager.Stop();
+              diag::line("stopped inside");
+            }
+          },
+          [] { diag::line("click"); });
       diag::line(error ? "start failed: " + linuxinput::accessDiagnosis(manager.accessFacts()) : "started");
     } else if (command == "stop") {
       (void)manager.Stop();
       diag::line("stopped");
+    } else if (command == "stop-inside") {
+      stopInside = true;
+      diag::line(command);
     } else if (command == "devices") {
       const auto devices = manager.openDevices();
       diag::line("devices " + std::to_string(devices.keyboards) + " " + std::to_string(devices.mice));
