@@ -114,8 +114,11 @@ def free_display():
 
 
 def start_xvfb(start, tool, display, width, height, timeout=10):
-    """Xvfb on `display`, once it answers; RuntimeError if it does not."""
-    xvfb = start(["Xvfb", f":{display}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"])
+    """Xvfb on `display`, once it answers; RuntimeError if it does not.
+
+    Auto-repeat is off (-r): the suites count keys exactly, and a release that
+    a loaded machine delays past 660 ms would otherwise add a repeated press."""
+    xvfb = start(["Xvfb", f":{display}", "-r", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"])
     if not wait_until(lambda: xvfb.poll() is not None or tool("xprop", "-root").returncode == 0, timeout) \
             or xvfb.poll() is not None:
         raise RuntimeError("Xvfb did not start")
