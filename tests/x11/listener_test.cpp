@@ -178,7 +178,10 @@ TEST_F(Listener, ReportsKeysByPositionAndNothingElse) {
       {"ctrl+alt+a", {"a"}},
       {"alt+a", {}},
       {"alt+shift+a", {}},
-      {"Alt_R+a", {}},
+      {"Alt_R+a", {"a"}},          // the right Alt is AltGr on layouts that have one
+      {"ctrl+Alt_R+a", {"a"}},
+      {"alt+Alt_R+a", {"a"}},
+      {"Alt_R alt+a", {}},          // the right Alt's release is seen too
       {"alt+a a", {"a"}},          // Alt's release is seen
       {"F1 F10 KP_1 KP_Add Return Escape Tab BackSpace Left", {}},
       {"Shift_L ctrl alt Super_L", {}},

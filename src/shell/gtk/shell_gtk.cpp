@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "../../diag.hpp"
+#include "../../linux/own_pointer_gtk.hpp"
 
 namespace shell {
 namespace {
@@ -166,6 +167,7 @@ Error GtkShell::buildWindow(GtkWidget* view) {
   // the view before that leaves WebKit without display frames
   // (requestAnimationFrame never fires).
   gtk_container_add(GTK_CONTAINER(window_), view);
+  linuxinput::watchOwnPointer(window_, view);  // for the evdev listener's outside test
   gtk_widget_realize(window_);
   centreOnWorkArea();
   return std::nullopt;

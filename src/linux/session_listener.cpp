@@ -1,0 +1,90 @@
+#include "linux/session_listener.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "diag.hpp"
+#include "linux/logind_gate.hpp"
+
+namespace linuxinput {
+
+bool isWaylandSession(const char* waylandDisplay, const char* sessionType) {
+  return (waylandDisplay && *waylandDisplay) || (sessionType && std::strcmp(sessionType, "wayland") == 0);
+}
+
+SessionKeyboardManager::SessionKeyboardManager(std::function<std::unique_ptr<EvdevKeyboardManager>()> evdev,
+                                               Factory x11, std::function<void()> onEvdevStarted)
+    : newEvdev_(std::move(evdev)), newX11_(std::move(x11)), onEvdevStarted_(std::move(onEvdevStarted)) {}
+
+Error SessionKeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, MouseCallback mouseCallback) {
+  if (auto previous = [&] {
+        std::lock_guard guard(lock_);
+        serving_ = "";
+        return std::move(active_);
+      }()) {
+    (void)previous->Stop();
+  }
+  std::shared_ptr<KeyboardManager> chosen;
+  const char* name = "x11";
+  if (newEvdev_) {
+    std::shared_ptr<EvdevKeyboardManager> evdev = newEvdev_();
+    if (!evdev->Start(ctx, keyCallback, mouseCallback)) {
+      chosen = evdev;
+      name = "evdev";
+      if (onEvdevStarted_) onEvdevStarted_();
+    } else {
+      diag::line("[Linux] " + accessDiagnosis(evdev->accessFacts()));
+    }
+  }
+  Error outcome;
+  if (!chosen) {
+    chosen = newX11_();
+    outcome = chosen->Start(ctx, std::move(keyCallback), std::move(mouseCallback));
+  }
+  std::lock_guard guard(lock_);
+  active_ = std::move(chosen);
+  serving_ = name;
+  return outcome;
+}
+
+Error SessionKeyboardManager::Stop() {
+  std::shared_ptr<KeyboardManager> active;
+  {
+    std::lock_guard guard(lock_);
+    active = active_;
+  }
+  if (active) return active->Stop();
+  diag::line("[Linux] Global key/mouse listener stopped");
+  return std::nullopt;
+}
+
+const char* SessionKeyboardManager::serving() const {
+  std::lock_guard guard(lock_);
+  return serving_;
+}
+
+std::shared_ptr<KeyboardManager> newSessionKeyboardManager(SessionKeyboardManager::Factory x11) {
+  std::function<std::unique_ptr<EvdevKeyboardManager>()> evdev;
+  std::function<void()> started;
+  if (isWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))) {
+    evdev = [] {
+      EvdevSettings settings;
+      if (const char* folder = std::getenv("POCORIN_TEST_INPUT_DIR"); folder && *folder) settings.folder = folder;
+      LogindGate& gate = LogindGate::forProcess();
+      settings.inputAllowed = [&gate] { return gate.allowed(); };
+      return std::make_unique<EvdevKeyboardManager>(std::move(settings));
+    };
+    // Said once a run, and only when the devices are read.
+    started = [] {
+      static std::once_flag said;
+      std::call_once(said, [] {
+        const std::string problem = LogindGate::forProcess().problem();
+        if (!problem.empty()) diag::line("[Linux] Not pausing input while the session is locked or inactive: " + problem);
+      });
+    };
+  }
+  return std::make_shared<SessionKeyboardManager>(std::move(evdev), std::move(x11), std::move(started));
+}
+
+}  // namespace linuxinput
