@@ -255,7 +255,8 @@ def one_run(binary, args, work):
                                        for pid in process_tree(program.pid) if names([pid]))
 
         window = wait_for(lambda: subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)], capture_output=True, text=True,
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid), "--name", "^Pocorin$"],
+            capture_output=True, text=True,
             env=env).stdout.split(), 10)
         if not window:
             raise RuntimeError("the program's window did not show")

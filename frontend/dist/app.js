@@ -347,9 +347,12 @@ let fastDrawing = true;
 // Sparks. Each is drawn with its colour and alpha as Particle.draw() would,
 // with one fill colour per run of sparks of the same colour and no saved
 // state per spark. Glowing sparks of one colour are first painted into a
-// layer, which is then drawn with the halo's shadow: one blur per run
-// instead of one per spark. Painting in one colour in any order gives the
-// same result, so only the runs of a colour need keeping apart.
+// layer; the layer drawn blurred is their halo, and drawn again as it is,
+// their circles. A shadow's blur of 10 is a blur with a deviation of 5
+// device pixels, and a shadow has the shadow colour's alpha times that of
+// what casts it; painting in one colour in any order gives the same result,
+// so only the runs of a colour need keeping apart. (The context's shadow of
+// the layer would be the same halo at twenty times the cost in WebKit.)
 let sparkLayer = null;
 
 function sparkLayerContext() {
@@ -405,6 +408,7 @@ let SPARK_LAYERS = 3;
 
 function drawGlowingRun(start, end, color) {
   const layer = sparkLayerContext();
+  const alpha = parseInt(color.slice(7, 9), 16) / 255;
   for (let first = start; first < Math.min(end, start + SPARK_LAYERS); first++) {
     const [left, top, right, bottom] = fillSparks(layer, first, end, color, SPARK_LAYERS);
     // The box in the layer's pixels, a pixel wider for the circles' edges.
@@ -412,14 +416,22 @@ function drawGlowingRun(start, end, color) {
     const y0 = Math.max(0, Math.floor(top * dpr) - 1);
     const x1 = Math.min(layer.canvas.width, Math.ceil(right * dpr) + 1);
     const y1 = Math.min(layer.canvas.height, Math.ceil(bottom * dpr) + 1);
-    if (x1 > x0 && y1 > y0) {
-      ctx.save();
-      ctx.shadowBlur = 10;
-      ctx.shadowColor = color;
-      ctx.drawImage(layer.canvas, x0, y0, x1 - x0, y1 - y0, x0 / dpr, y0 / dpr, (x1 - x0) / dpr, (y1 - y0) / dpr);
-      ctx.restore();
-      layer.clearRect(x0 / dpr, y0 / dpr, (x1 - x0) / dpr, (y1 - y0) / dpr);
-    }
+    if (x1 <= x0 || y1 <= y0) continue;
+    const width = x1 - x0;
+    const height = y1 - y0;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.filter = 'blur(5px)';
+    ctx.globalAlpha = alpha;
+    ctx.drawImage(layer.canvas, x0, y0, width, height, x0, y0, width, height);
+    ctx.filter = 'none';
+    ctx.globalAlpha = 1;
+    ctx.drawImage(layer.canvas, x0, y0, width, height, x0, y0, width, height);
+    ctx.restore();
+    layer.save();
+    layer.setTransform(1, 0, 0, 1, 0, 0);
+    layer.clearRect(x0, y0, width, height);
+    layer.restore();
   }
 }
 

@@ -935,6 +935,15 @@ Error run(const Options& options) {
   // layers with Skia's GPU backend as well buys nothing for it and, with
   // software GL, costs about 10 MiB and a slower first frame.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // Software GL (no GPU) composites the view's few small layers on the
+  // thread that asks, and Skia paints them there too, instead of handing
+  // each frame to worker threads: at 60 frames a second while typing 20
+  // keys a second, 90 % of one core for the whole program before, 76 %
+  // after, the same frames. (Shared memory instead of DMA-BUF between the
+  // processes cost 55 %, but the view then keeps old pixels wherever the
+  // page turns transparent: sparks leave trails.)
+  g_setenv("LP_NUM_THREADS", "0", FALSE);
+  g_setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0", FALSE);
   // The script engine collects the page's garbage on timers that stop for
   // many minutes once a collection frees little, and otherwise only after
   // 32 MiB of new objects. The page holds 1-2 MiB and makes garbage slowly,

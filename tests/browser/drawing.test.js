@@ -194,7 +194,11 @@ const STATES = [
   },
   {
     name: 'powered',
-    reach: async (page) => act(page, 'qwertyuiopasdfg'.split(''), 50),
+    // A power timer may have fired since the last frame: up to the next one.
+    reach: async (page) => {
+      await act(page, 'qwertyuiopasdfg'.split(''), 50);
+      for (let i = 0; i < 20 && !(await page.evaluate(() => powered)); i++) await page.clock.runFor(1);
+    },
     check: (state) => assert.ok(state.powered && state.combo > 10, JSON.stringify(state)),
   },
 ];

@@ -145,6 +145,7 @@ class Document extends Target {
 
 const DEFAULT_STATE = {
   globalAlpha: 1,
+  filter: 'none',
   fillStyle: '#000000',
   shadowBlur: 0,
   shadowColor: 'rgba(0, 0, 0, 0)',
@@ -234,12 +235,33 @@ class FakeImage extends Target {
   }
 }
 
+// A layer of sparks drawn blurred (at its colour's alpha) and then as it is
+// stands for its sparks filled with a shadow: the blur's deviation is half
+// the shadow's blur, and the shadow has the colour of the spark.
 function expandLayers(ops) {
-  return ops.flatMap((op) => {
-    if (!op.drawn) return [op];
-    const halo = { shadowBlur: op.state.shadowBlur, shadowColor: op.state.shadowColor };
-    return op.drawn.filter((fill) => fill.op === 'fill').map((fill) => ({ ...fill, state: { ...fill.state, ...halo } }));
-  });
+  const out = [];
+  for (let i = 0; i < ops.length; i++) {
+    const op = ops[i];
+    if (!op.drawn) {
+      out.push(op);
+      continue;
+    }
+    const blur = /^blur\(([\d.]+)px\)$/.exec(op.state.filter);
+    const next = ops[i + 1];
+    const fills = op.drawn.filter((fill) => fill.op === 'fill');
+    if (blur && next && next.drawn && next.state.filter === 'none') {
+      i++;
+      out.push(...fills.map((fill) => {
+        const alpha = parseInt(fill.state.fillStyle.slice(7, 9), 16) / 255;
+        const halo = op.state.globalAlpha === alpha
+          ? { shadowBlur: 2 * Number(blur[1]), shadowColor: fill.state.fillStyle } : { haloAlpha: op.state.globalAlpha };
+        return { ...fill, state: { ...fill.state, ...halo } };
+      }));
+    } else {
+      out.push(...fills);
+    }
+  }
+  return out;
 }
 
 // A deterministic fallback for random numbers once the scripted ones run out.
@@ -388,8 +410,7 @@ function loadPage(options = {}) {
     framePending: () => page.frameCallbacks.size > 0,
 
     // The recorded operations split into frames: each frame begins with the
-    // clear of the whole canvas. A layer of sparks drawn with a halo stands
-    // for its sparks, each filled with the layer's shadow.
+    // clear of the whole canvas; layers of sparks stand for their sparks.
     frames() {
       const frames = [];
       for (const op of expandLayers(recorder.ops)) {
