@@ -263,7 +263,7 @@ def one_run(binary, args, work):
         for name, rate, seconds in LOADS:
             if name not in args.loads:
                 continue
-            load = typing_load(env, program, window[0], probe_file, term_window, rate, seconds or args.window)
+            load = typing_load(env, program, ",".join(window), probe_file, term_window, rate, seconds or args.window)
             for key in ("cpu", "rate", "page_fps", "damage_fps"):
                 if load.get(key) is not None:
                     result[f"{key}_{name}"] = load[key]

@@ -354,14 +354,23 @@ let fastDrawing = true;
 // so only the runs of a colour need keeping apart. (The context's shadow of
 // the layer would be the same halo at twenty times the cost in WebKit.)
 let sparkLayer = null;
+// How far a halo reaches past its circle (CSS px): the blur's deviation of 5
+// device pixels, four times over. Sparks farther than that beyond the canvas
+// change none of its pixels and are not drawn (about half of all sparks fly
+// off the top); the layer reaches as far past the canvas on every side, so
+// that a spark just beyond an edge still casts its halo onto it.
+const HALO_REACH = 20 / Math.min(dpr, 1);
+const LAYER_MARGIN = Math.ceil(HALO_REACH * dpr); // device pixels, whole
 
 function sparkLayerContext() {
   if (!sparkLayer) {
     const layer = document.createElement('canvas');
-    layer.width = canvas.width;
-    layer.height = canvas.height;
+    layer.width = canvas.width + 2 * LAYER_MARGIN;
+    layer.height = canvas.height + 2 * LAYER_MARGIN;
     sparkLayer = layer.getContext('2d');
-    sparkLayer.scale(dpr, dpr);
+    // Whole device pixels away from the canvas's own, so each circle covers
+    // the same pixels as on the canvas.
+    sparkLayer.setTransform(dpr, 0, 0, dpr, LAYER_MARGIN, LAYER_MARGIN);
   }
   return sparkLayer;
 }
@@ -374,19 +383,22 @@ function drawSparksFast() {
     let end = start + 1;
     while (end < particles.length && particles[end].color === color) end++;
     if (glowing) drawGlowingRun(start, end, color);
-    else fillSparks(ctx, start, end, color);
+    else fillSparks(ctx, start, end, color, 1, 0);
     start = end;
   }
 }
 
-// Fills every `step`-th spark from `start` to before `end`, all of `color`;
-// returns their bounding box in CSS pixels as [left, top, right, bottom].
-function fillSparks(context, start, end, color, step = 1) {
+// Fills every `step`-th spark from `start` to before `end`, all of `color`,
+// but those more than `reach` beyond the canvas; returns the bounding box of
+// those filled in CSS pixels as [left, top, right, bottom].
+function fillSparks(context, start, end, color, step, reach) {
   const box = [Infinity, Infinity, -Infinity, -Infinity];
   context.save();
   context.fillStyle = color;
   for (let i = start; i < end; i += step) {
     const spark = particles[i];
+    const out = spark.size + reach;
+    if (spark.x + out <= 0 || spark.x - out >= size || spark.y + out <= 0 || spark.y - out >= size) continue;
     context.globalAlpha = Math.max(0, spark.opacity);
     context.beginPath();
     context.arc(spark.x, spark.y, spark.size, 0, Math.PI * 2);
@@ -404,33 +416,37 @@ function fillSparks(context, start, end, color, step = 1) {
 // shadows of the circles one by one would be; sparks made by one action
 // overlap most and follow each other in the list, so each layer takes every
 // SPARK_LAYERS-th spark.
-let SPARK_LAYERS = 3;
+let SPARK_LAYERS = 2;
 
 function drawGlowingRun(start, end, color) {
   const layer = sparkLayerContext();
   const alpha = parseInt(color.slice(7, 9), 16) / 255;
   for (let first = start; first < Math.min(end, start + SPARK_LAYERS); first++) {
-    const [left, top, right, bottom] = fillSparks(layer, first, end, color, SPARK_LAYERS);
-    // The box in the layer's pixels, a pixel wider for the circles' edges.
-    const x0 = Math.max(0, Math.floor(left * dpr) - 1);
-    const y0 = Math.max(0, Math.floor(top * dpr) - 1);
-    const x1 = Math.min(layer.canvas.width, Math.ceil(right * dpr) + 1);
-    const y1 = Math.min(layer.canvas.height, Math.ceil(bottom * dpr) + 1);
+    const [left, top, right, bottom] = fillSparks(layer, first, end, color, SPARK_LAYERS, HALO_REACH);
+    if (!(right > left)) continue;
+    // The box in the canvas's pixels, a pixel wider for the circles' edges,
+    // within the layer.
+    const x0 = Math.max(-LAYER_MARGIN, Math.floor(left * dpr) - 1);
+    const y0 = Math.max(-LAYER_MARGIN, Math.floor(top * dpr) - 1);
+    const x1 = Math.min(canvas.width + LAYER_MARGIN, Math.ceil(right * dpr) + 1);
+    const y1 = Math.min(canvas.height + LAYER_MARGIN, Math.ceil(bottom * dpr) + 1);
     if (x1 <= x0 || y1 <= y0) continue;
     const width = x1 - x0;
     const height = y1 - y0;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
+    const sx = x0 + LAYER_MARGIN;
+    const sy = y0 + LAYER_MARGIN;
     ctx.filter = 'blur(5px)';
     ctx.globalAlpha = alpha;
-    ctx.drawImage(layer.canvas, x0, y0, width, height, x0, y0, width, height);
+    ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
     ctx.filter = 'none';
     ctx.globalAlpha = 1;
-    ctx.drawImage(layer.canvas, x0, y0, width, height, x0, y0, width, height);
+    ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
     ctx.restore();
     layer.save();
     layer.setTransform(1, 0, 0, 1, 0, 0);
-    layer.clearRect(x0, y0, width, height);
+    layer.clearRect(sx, sy, width, height);
     layer.restore();
   }
 }

@@ -3,7 +3,7 @@
 // deterministic states (fixed random numbers, Playwright's fake clock) drawn
 // both ways in Debian's Chromium and compared pixel by pixel. Both pictures
 // (and their difference, amplified) land side by side in
-// test-output/drawing/ for a person to look at.
+// test-output/drawing/<state>-dpr<ratio>.png for a person to look at.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -77,61 +77,44 @@ async function act(page, keys, gap = 100) {
   }
 }
 
-// The canvas drawn from the same state both ways, as premultiplied RGBA (the
-// page is composited onto the desktop: a nearly transparent pixel's colour
-// counts for as little as it shows).
+// The canvas drawn from the same state both ways and compared in the page:
+// over premultiplied RGBA (the page is composited onto the desktop, so a
+// nearly transparent pixel's colour counts for as little as it shows), the
+// mean absolute difference per channel, the worst one, and the pixels with
+// a channel off by more than 16 of 255. Also a PNG of straightforward | fast
+// | difference x 8 on a checkerboard, so that transparency shows.
 async function drawBothWays(page) {
   return page.evaluate(() => {
-    const read = () => {
-      const data = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
-      return Array.from(data);
-    };
+    const read = () => ctx.getImageData(0, 0, canvas.width, canvas.height);
     fastDrawing = false;
     drawFrame();
     const plain = read();
     fastDrawing = true;
     drawFrame();
     const fast = read();
-    return { width: canvas.width, height: canvas.height, plain, fast, halos: halos.size, texts: floatingTexts.length };
-  });
-}
 
-function premultiplied(rgba) {
-  const out = new Float64Array(rgba.length);
-  for (let i = 0; i < rgba.length; i += 4) {
-    const a = rgba[i + 3] / 255;
-    out[i] = rgba[i] * a;
-    out[i + 1] = rgba[i + 1] * a;
-    out[i + 2] = rgba[i + 2] * a;
-    out[i + 3] = rgba[i + 3];
-  }
-  return out;
-}
-
-function compare(plain, fast) {
-  const a = premultiplied(plain);
-  const b = premultiplied(fast);
-  let sum = 0;
-  let worst = 0;
-  let off = 0;
-  const pixels = a.length / 4;
-  for (let i = 0; i < a.length; i += 4) {
-    let far = false;
-    for (let c = 0; c < 4; c++) {
-      const d = Math.abs(a[i + c] - b[i + c]);
-      sum += d;
-      worst = Math.max(worst, d);
-      if (d > 16) far = true;
+    const a = plain.data;
+    const b = fast.data;
+    const diff = new ImageData(canvas.width, canvas.height);
+    let sum = 0;
+    let worst = 0;
+    let off = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      let far = 0;
+      for (let c = 0; c < 4; c++) {
+        const pa = c === 3 ? a[i + 3] : a[i + c] * a[i + 3] / 255;
+        const pb = c === 3 ? b[i + 3] : b[i + c] * b[i + 3] / 255;
+        const d = Math.abs(pa - pb);
+        sum += d;
+        worst = Math.max(worst, d);
+        far = Math.max(far, d);
+      }
+      if (far > 16) off++;
+      diff.data[i] = diff.data[i + 1] = diff.data[i + 2] = Math.min(255, far * 8);
+      diff.data[i + 3] = 255;
     }
-    if (far) off++;
-  }
-  return { mean: sum / a.length, worst, within: 1 - off / pixels, off };
-}
 
-// Straightforward | fast | difference x 8, on a checkerboard so that
-// transparency shows; written as a PNG by the browser itself.
-async function saveSideBySide(page, name, shot) {
-  const png = await page.evaluate(({ width, height, plain, fast }) => {
+    const { width, height } = canvas;
     const out = document.createElement('canvas');
     out.width = width * 3 + 16;
     out.height = height;
@@ -146,21 +129,21 @@ async function saveSideBySide(page, name, shot) {
       const layer = document.createElement('canvas');
       layer.width = width;
       layer.height = height;
-      layer.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels), width, height), 0, 0);
+      layer.getContext('2d').putImageData(pixels, 0, 0);
       c.drawImage(layer, x, 0);
     };
     put(plain, 0);
     put(fast, width + 8);
-    const diff = new Uint8ClampedArray(plain.length);
-    for (let i = 0; i < plain.length; i += 4) {
-      const d = Math.max(...[0, 1, 2, 3].map((k) => Math.abs(plain[i + k] * plain[i + 3] - fast[i + k] * fast[i + 3]) / 255));
-      diff[i] = diff[i + 1] = diff[i + 2] = Math.min(255, d * 8);
-      diff[i + 3] = 255;
-    }
     put(diff, 2 * width + 16);
-    return out.toDataURL('image/png').split(',')[1];
-  }, shot);
-  fs.writeFileSync(path.join(OUTPUT, name), Buffer.from(png, 'base64'));
+    return {
+      mean: sum / a.length,
+      worst,
+      within: 1 - off / (a.length / 4),
+      off,
+      halos: halos.size,
+      png: out.toDataURL('image/png').split(',')[1],
+    };
+  });
 }
 
 // Each state: how to reach it, and what it must hold for the fast drawing's
@@ -215,10 +198,9 @@ for (const dpr of [1, 1.5]) {
             powered,
             big: floatingTexts.some((text) => text.bigTextSwitch && text.y > 0),
           }));
-          const shot = await drawBothWays(page);
-          state.check({ ...facts, halos: shot.halos });
-          await saveSideBySide(page, `${state.name}-dpr${dpr}.png`, shot);
-          const { mean, worst, within, off } = compare(shot.plain, shot.fast);
+          const { mean, worst, within, off, halos, png } = await drawBothWays(page);
+          state.check({ ...facts, halos });
+          fs.writeFileSync(path.join(OUTPUT, `${state.name}-dpr${dpr}.png`), Buffer.from(png, 'base64'));
           const detail = `mean ${mean.toFixed(3)}, worst ${worst.toFixed(1)}, ${off} pixels off by more than 16`;
           st.diagnostic(detail);
           assert.ok(mean <= 1, `mean absolute difference per channel ${detail}`);
