@@ -39,41 +39,14 @@ import time
 from datetime import datetime, timezone
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "lib"))
+from harness import pss_kib, process_name, process_tree, wait_until  # noqa: E402
+
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def children_map():
-    kids = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            stat = Path(f"/proc/{entry}/stat").read_text()
-        except OSError:
-            continue
-        fields = stat[stat.rindex(")") + 2:].split()
-        kids.setdefault(int(fields[1]), []).append(int(entry))
-    return kids
-
-
-def process_tree(root):
-    kids = children_map()
-    found, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        found.append(pid)
-        todo.extend(kids.get(pid, []))
-    return found
-
-
 def names(pids):
-    out = []
-    for pid in pids:
-        try:
-            out.append(Path(f"/proc/{pid}/comm").read_text().strip())
-        except OSError:
-            pass
-    return out
+    return [name for name in map(process_name, pids) if name != "?"]
 
 
 def cpu_ticks(pids):
@@ -89,16 +62,7 @@ def cpu_ticks(pids):
 
 
 def pss_mib(pids):
-    kib = 0
-    for pid in pids:
-        try:
-            text = Path(f"/proc/{pid}/smaps_rollup").read_text()
-        except OSError:
-            continue
-        match = re.search(r"^Pss:\s+(\d+) kB", text, re.M)
-        if match:
-            kib += int(match.group(1))
-    return kib / 1024
+    return sum(pss_kib(pid) for pid in pids) / 1024
 
 
 def cpu_percent_over(root, seconds, during=None, split=None):
@@ -124,16 +88,6 @@ def read_probe(path):
         return Path(path).read_text().splitlines()
     except OSError:
         return []
-
-
-def wait_for(predicate, timeout, step=0.05):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return None
 
 
 def percentile(values, share):
@@ -230,7 +184,7 @@ def one_run(binary, args, work):
     result = {}
     program = None
     try:
-        term_window = wait_for(lambda: subprocess.run(
+        term_window = wait_until(lambda: subprocess.run(
             ["xdotool", "search", "--pid", str(term.pid)], capture_output=True, text=True,
             env=env).stdout.split(), 10)
         if not term_window:
@@ -239,7 +193,7 @@ def one_run(binary, args, work):
 
         started = time.time()
         program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        frame = wait_for(lambda: next((l for l in read_probe(probe_file) if l.startswith("first-frame ")), None), 20)
+        frame = wait_until(lambda: next((l for l in read_probe(probe_file) if l.startswith("first-frame ")), None), 20)
         if not frame:
             raise RuntimeError("no first frame within 20 s")
         result["first_frame_ms"] = (int(re.search(r" t=(\d+)", frame).group(1)) / 1e6 - started) * 1000
@@ -254,7 +208,7 @@ def one_run(binary, args, work):
         result["pss_split"] = " ".join(f"{names([pid])[0]}:{pss_mib([pid]):.1f}"
                                        for pid in process_tree(program.pid) if names([pid]))
 
-        window = wait_for(lambda: subprocess.run(
+        window = wait_until(lambda: subprocess.run(
             ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid), "--name", "^Pocorin$"],
             capture_output=True, text=True,
             env=env).stdout.split(), 10)

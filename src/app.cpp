@@ -58,13 +58,13 @@ std::vector<shell::BoundMethod> App::boundMethods() {
       {"Greet", {Param::String}, [this](const nlohmann::json& args) -> nlohmann::json {
          return Greet(args.at(0).get<std::string>());
        }},
-      {"QuitApp", {}, [this](const nlohmann::json&) -> nlohmann::json {
+      {"QuitApp", {}, [this](const nlohmann::json&) -> std::optional<nlohmann::json> {
          QuitApp();
-         return nullptr;
+         return std::nullopt;
        }},
-      {"OpenDevTools", {}, [this](const nlohmann::json&) -> nlohmann::json {
+      {"OpenDevTools", {}, [this](const nlohmann::json&) -> std::optional<nlohmann::json> {
          OpenDevTools();
-         return nullptr;
+         return std::nullopt;
        }},
       {"GetScreenInfo", {}, [this](const nlohmann::json&) -> nlohmann::json { return GetScreenInfo(); }},
   };

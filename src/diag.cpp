@@ -34,6 +34,7 @@ void write(std::FILE* stream, std::string_view text) {
 
 void line(std::string_view text) { write(stdout, text); }
 void errorLine(std::string_view text) { write(stderr, text); }
+void failed(std::string_view what) { write(stdout, std::string(what) + " failed"); }
 
 void setLineSink(std::function<void(std::string_view)> sink) {
   std::lock_guard guard(outputLock());

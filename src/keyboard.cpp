@@ -6,18 +6,12 @@ KeyNameTable buildKeyNames() {
   KeyNameTable table;
   for (std::uint32_t code = '0'; code <= '9'; ++code) table.emplace(code, std::string(1, static_cast<char>(code)));
   for (std::uint32_t code = 'A'; code <= 'Z'; ++code) table.emplace(code, std::string(1, static_cast<char>(code - 'A' + 'a')));
-  table.emplace(32, "SPACE");   // VK_SPACE
-  table.emplace(186, ";");      // VK_OEM_1
-  table.emplace(187, "=");      // VK_OEM_PLUS
-  table.emplace(188, ",");      // VK_OEM_COMMA
-  table.emplace(189, "-");      // VK_OEM_MINUS
-  table.emplace(190, ".");      // VK_OEM_PERIOD
-  table.emplace(191, "/");      // VK_OEM_2
-  table.emplace(192, "`");      // VK_OEM_3
-  table.emplace(219, "[");      // VK_OEM_4
-  table.emplace(220, "\\");     // VK_OEM_5
-  table.emplace(221, "]");      // VK_OEM_6
-  table.emplace(222, "'");      // VK_OEM_7
+  // VK_SPACE; VK_OEM_1, _PLUS, _COMMA, _MINUS, _PERIOD, _2, _3; VK_OEM_4 to _7.
+  static constexpr std::pair<std::uint32_t, const char*> kOthers[] = {
+      {32, "SPACE"}, {186, ";"}, {187, "="}, {188, ","}, {189, "-"}, {190, "."},
+      {191, "/"},    {192, "`"}, {219, "["}, {220, "\\"}, {221, "]"}, {222, "'"},
+  };
+  for (const auto& [code, name] : kOthers) table.emplace(code, name);
   return table;
 }
 

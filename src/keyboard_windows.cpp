@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "diag.hpp"
+#include "taskbar.hpp"
 #include "win32/wide.hpp"
 
 namespace {
@@ -125,6 +126,7 @@ LRESULT CALLBACK keyboardCallback(int nCode, WPARAM wParam, LPARAM lParam) {
         try {
           manager->keyCallback(*name);
         } catch (...) {  // the key still goes on to its window
+          diag::failed(std::string(kLinePrefix) + "the key callback");
         }
       }
     }
@@ -140,6 +142,7 @@ LRESULT CALLBACK mouseLLCallback(int nCode, WPARAM wParam, LPARAM lParam) {
         try {
           manager->mouseCallback();
         } catch (...) {  // the click still goes on to its window
+          diag::failed(std::string(kLinePrefix) + "the click callback");
         }
       }
     }
@@ -184,26 +187,22 @@ bool isWindowHiddenFromTaskbar(std::string_view title) {
   return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
 }
 
+namespace {
+
+bool attemptTaskbarHiding(std::string_view title) {
+  hideWindowFromTaskbar(title);
+  return isWindowHiddenFromTaskbar(title);
+}
+
+}  // namespace
+
 void runTaskbarHiding(std::string_view title, const std::function<void()>& pause) {
-  for (int attempt = 0; attempt < kTaskbarAttempts; ++attempt) {
-    hideWindowFromTaskbar(title);
-    if (isWindowHiddenFromTaskbar(title)) {
-      printLine("Successfully hidden from taskbar");
-      return;
-    }
-    pause();
-  }
-  printLine("Failed to hide from taskbar after retries");
+  retryTaskbarHiding(kLinePrefix, [title] { return attemptTaskbarHiding(title); }, pause, kTaskbarAttempts);
 }
 
 void startTaskbarHiding(std::string title) {
-  try {
-    std::thread([title = std::move(title)] {
-      runTaskbarHiding(title, [] { std::this_thread::sleep_for(kTaskbarRetryWait); });
-    }).detach();
-  } catch (const std::system_error&) {
-    printLine("Failed to hide from taskbar after retries");
-  }
+  startTaskbarTask(std::string(kLinePrefix), [title = std::move(title)] { return attemptTaskbarHiding(title); },
+                   {kTaskbarAttempts, kTaskbarRetryWait});
 }
 
 std::string systemErrorText(DWORD code) {

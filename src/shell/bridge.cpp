@@ -1,6 +1,5 @@
 #include "bridge.hpp"
 
-#include <algorithm>
 #include <thread>
 
 namespace bridge {
@@ -57,11 +56,9 @@ Message parse(std::string_view text) {
   if (*type == "quit") return Quit{};
   if (*type == "drag") return Drag{};
   if (*type == "resize") {
-    static const std::vector<std::string> edges{"n", "s", "e", "w", "nw", "ne", "sw", "se"};
-    auto edge = stringField(message, "edge");
-    if (!edge || std::find(edges.begin(), edges.end(), *edge) == edges.end()) {
-      return Invalid{std::nullopt, "malformed message"};
-    }
+    auto name = stringField(message, "edge");
+    auto edge = name ? shell::edgeNamed(*name) : std::nullopt;
+    if (!edge) return Invalid{std::nullopt, "malformed message"};
     return Resize{*edge};
   }
   if (*type != "call") return Invalid{std::nullopt, "unknown message type"};
@@ -94,6 +91,10 @@ std::string resolveScript(std::int64_t id, const json& value) {
   return "window.__pocorinReceive(" + encode({{"type", "resolve"}, {"id", id}, {"value", value}}) + ");";
 }
 
+std::string resolveScript(std::int64_t id) {
+  return "window.__pocorinReceive(" + encode({{"type", "resolve"}, {"id", id}}) + ");";
+}
+
 std::string rejectScript(std::int64_t id, std::string_view error) {
   return "window.__pocorinReceive(" + encode({{"type", "reject"}, {"id", id}, {"error", error}}) + ");";
 }
@@ -103,9 +104,11 @@ std::string eventMessage(std::string_view name, const json& args) {
   return encode({{"type", "event"}, {"name", name}, {"args", std::move(list)}});
 }
 
-std::string emitScript(std::string_view name, const json& args) {
-  return "window.__pocorinReceive(" + eventMessage(name, args) + ");";
+std::string deliverScript(std::string_view message) {
+  return "window.__pocorinReceive(" + std::string(message) + ");";
 }
+
+std::string emitScript(std::string_view name, const json& args) { return deliverScript(eventMessage(name, args)); }
 
 std::string runtimeScript(const shell::Options& options, bool probe) {
   json bindings = json::object();
@@ -152,7 +155,8 @@ void MethodBridge::call(const Call& call, Reply reply) const {
   std::thread([invoke = method->invoke, id = call.id, args = call.args, reply = std::move(reply)] {
     std::string script;
     try {
-      script = resolveScript(id, invoke(args));
+      std::optional<json> result = invoke(args);
+      script = result ? resolveScript(id, *result) : resolveScript(id);
     } catch (const std::exception& failure) {
       script = rejectScript(id, failure.what());
     } catch (...) {

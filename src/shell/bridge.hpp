@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "edge.hpp"
 #include "shell.hpp"
 
 namespace bridge {
@@ -29,7 +30,7 @@ struct Call {
 struct Quit {};
 struct Drag {};
 struct Resize {
-  std::string edge;  // "n", "s", "e", "w", "nw", "ne", "sw", "se"
+  shell::Edge edge;  // named "n", "s", "e", "w", "nw", "ne", "sw" or "se" in the message
 };
 // A message that cannot be acted on. When it still carried a usable call id,
 // the page's pending call is rejected with `error`.
@@ -49,10 +50,14 @@ Error checkArguments(const shell::BoundMethod& method, const nlohmann::json& arg
 // Host -> page scripts. Values are encoded as JSON (ASCII only), never pasted
 // into the script as text.
 std::string resolveScript(std::int64_t id, const nlohmann::json& value);
+// Resolves the call with no value (the promise's value is undefined).
+std::string resolveScript(std::int64_t id);
 std::string rejectScript(std::int64_t id, std::string_view error);
 std::string emitScript(std::string_view name, const nlohmann::json& args);
 // The event message itself, for a page that asks for its events (JSON text).
 std::string eventMessage(std::string_view name, const nlohmann::json& args);
+// The script that hands the page runtime one message (JSON text) as it is.
+std::string deliverScript(std::string_view message);
 
 // The page runtime, configured with the bound methods and the drag property;
 // with `probe`, it reports the events it received to the host's test probe.

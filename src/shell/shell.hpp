@@ -1,10 +1,12 @@
 // The desktop application shell: what the host asks of the window and web view
-// that show the page. Platform-neutral; one implementation per platform
-// (shell_gtk.cpp, shell_win32.cpp) provides `shell::run`.
+// that show the page. Platform-neutral; one backend per platform (gtk/,
+// win32/) provides `shell::run`, with the page host (page_host.hpp) as the
+// context it hands to the callbacks.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,12 +56,13 @@ class Context {
 // A method the page may call through the method bridge, as
 // `App.<name>(...)`. `params` gives the JSON type of each parameter; a call
 // whose arguments do not match them is rejected before `invoke` runs.
-// `invoke` runs on a task of its own and returns the result (null for none).
+// `invoke` runs on a task of its own and returns the result; a method
+// without one returns nothing, and the page's promise resolves with no value.
 struct BoundMethod {
   enum class Param { String, Number, Boolean };
   std::string name;
   std::vector<Param> params;
-  std::function<nlohmann::json(const nlohmann::json& args)> invoke;
+  std::function<std::optional<nlohmann::json>(const nlohmann::json& args)> invoke;
 };
 
 struct MenuItem {

@@ -424,25 +424,23 @@ void setStyleChangesHold(bool hold) {
   d.stylesHold = hold;
 }
 
-void failHookInstall(int idHook, DWORD error) {
+namespace {
+
+// ERROR_SUCCESS clears the failure of that hook type.
+void setFailure(std::map<int, DWORD> Desktop::*failures, int idHook, DWORD error) {
   Desktop& d = desktop();
   std::lock_guard guard(d.lock);
   if (error == ERROR_SUCCESS) {
-    d.installFailures.erase(idHook);
+    (d.*failures).erase(idHook);
   } else {
-    d.installFailures[idHook] = error;
+    (d.*failures)[idHook] = error;
   }
 }
 
-void failUnhook(int idHook, DWORD error) {
-  Desktop& d = desktop();
-  std::lock_guard guard(d.lock);
-  if (error == ERROR_SUCCESS) {
-    d.unhookFailures.erase(idHook);
-  } else {
-    d.unhookFailures[idHook] = error;
-  }
-}
+}  // namespace
+
+void failHookInstall(int idHook, DWORD error) { setFailure(&Desktop::installFailures, idHook, error); }
+void failUnhook(int idHook, DWORD error) { setFailure(&Desktop::unhookFailures, idHook, error); }
 
 std::size_t hooksInstalled(int idHook) {
   Desktop& d = desktop();
@@ -463,24 +461,30 @@ LRESULT nextHookResult() {
   return d.nextHookResult;
 }
 
-std::optional<LRESULT> deliverKeyboard(int nCode, WPARAM message, DWORD vkCode, LPARAM* lParam,
-                                       std::chrono::milliseconds timeout) {
+namespace {
+
+std::shared_ptr<HookCall> newCall(int nCode, WPARAM message, bool isKeyboard) {
   auto call = std::make_shared<HookCall>();
   call->nCode = nCode;
   call->wParam = message;
+  call->isKeyboard = isKeyboard;
+  return call;
+}
+
+}  // namespace
+
+std::optional<LRESULT> deliverKeyboard(int nCode, WPARAM message, DWORD vkCode, LPARAM* lParam,
+                                       std::chrono::milliseconds timeout) {
+  auto call = newCall(nCode, message, true);
   call->keyboard.vkCode = vkCode;
   call->keyboard.scanCode = 0x1E;
-  call->isKeyboard = true;
   return deliver(call, WH_KEYBOARD_LL, lParam, timeout);
 }
 
 std::optional<LRESULT> deliverMouse(int nCode, WPARAM message, POINT point, LPARAM* lParam,
                                     std::chrono::milliseconds timeout) {
-  auto call = std::make_shared<HookCall>();
-  call->nCode = nCode;
-  call->wParam = message;
+  auto call = newCall(nCode, message, false);
   call->mouse.pt = point;
-  call->isKeyboard = false;
   return deliver(call, WH_MOUSE_LL, lParam, timeout);
 }
 

@@ -9,27 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "diag.hpp"
+#include "journal.hpp"
 
 namespace {
 
 using nlohmann::json;
 
-// One ordered record of everything App asks of the shell and the platform.
-class Journal {
- public:
-  void add(std::string entry) {
-    std::lock_guard guard(lock_);
-    entries_.push_back(std::move(entry));
-  }
-  std::vector<std::string> get() const {
-    std::lock_guard guard(lock_);
-    return entries_;
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::vector<std::string> entries_;
-};
+using testaid::Journal;
 
 class FakeContext : public shell::Context {
  public:
@@ -323,8 +309,10 @@ TEST_F(AppTest, ThePagesFourMethodsAreBoundByName) {
   EXPECT_EQ(methods[0].params, std::vector<shell::BoundMethod::Param>{shell::BoundMethod::Param::String});
   EXPECT_EQ(methods[0].invoke(json::array({"%s"})), json("Hello %s, It's show time!"));
   EXPECT_EQ(methods[3].invoke(json::array()), (json{{"success", true}, {"width", 1920}, {"height", 1080}}));
-  EXPECT_EQ(methods[1].invoke(json::array()), json(nullptr));
+  EXPECT_EQ(methods[1].invoke(json::array()), std::nullopt) << "QuitApp resolves with no value";
   EXPECT_EQ(journal.get().back(), "ctx.quit");
+  EXPECT_EQ(methods[2].invoke(json::array()), std::nullopt) << "OpenDevTools resolves with no value";
+  EXPECT_EQ(journal.get().back(), "ctx.runScript");
 }
 
 }  // namespace

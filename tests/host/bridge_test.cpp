@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <future>
+#include <set>
 #include <variant>
 
 #include <gtest/gtest.h>
@@ -71,7 +72,20 @@ TEST(BridgeParse, ReadsGoodMessages) {
   EXPECT_TRUE(std::holds_alternative<bridge::Drag>(bridge::parse(R"({"type":"drag"})")));
   auto resize = bridge::parse(R"({"type":"resize","edge":"se"})");
   ASSERT_TRUE(std::holds_alternative<bridge::Resize>(resize));
-  EXPECT_EQ(std::get<bridge::Resize>(resize).edge, "se");
+  EXPECT_EQ(std::get<bridge::Resize>(resize).edge, shell::Edge::SouthEast);
+}
+
+TEST(ResizeEdge, EveryNameTheRuntimeSendsIsOneEdge) {
+  const char* names[] = {"n", "s", "e", "w", "nw", "ne", "sw", "se"};
+  std::set<shell::Edge> edges;
+  for (const char* name : names) {
+    auto edge = shell::edgeNamed(name);
+    ASSERT_TRUE(edge) << name;
+    EXPECT_EQ(shell::edgeName(*edge), name);
+    edges.insert(*edge);
+  }
+  EXPECT_EQ(edges.size(), 8u);
+  for (const char* other : {"", "N", "en", "nse", "north", "se "}) EXPECT_FALSE(shell::edgeNamed(other)) << other;
 }
 
 shell::BoundMethod method(std::string name, std::vector<shell::BoundMethod::Param> params) {
@@ -118,6 +132,8 @@ TEST(BridgeScripts, EncodeValuesAsAsciiJson) {
   EXPECT_EQ(payloadOf(bridge::emitScript("key:pressed", json::array({awkward}))),
             (json{{"type", "event"}, {"name", "key:pressed"}, {"args", json::array({awkward})}}));
   EXPECT_EQ(payloadOf(bridge::resolveScript(3, nullptr)), (json{{"type", "resolve"}, {"id", 3}, {"value", nullptr}}));
+  // No value at all: the page's promise resolves with undefined, not null.
+  EXPECT_EQ(payloadOf(bridge::resolveScript(3)), (json{{"type", "resolve"}, {"id", 3}}));
   EXPECT_EQ(payloadOf(bridge::rejectScript(4, "no")), (json{{"type", "reject"}, {"id", 4}, {"error", "no"}}));
   // Invalid UTF-8 from anywhere is replaced, never thrown.
   EXPECT_NO_THROW(bridge::emitScript("x", json::array({std::string("\xff\xfe")})));
@@ -150,7 +166,8 @@ TEST(MethodBridge, RunsKnownMethodsAndRejectsTheRest) {
   using P = shell::BoundMethod::Param;
   bridge::MethodBridge methods(
       "App", {{"Greet", {P::String}, [](const json& args) -> json { return "Hello " + args[0].get<std::string>(); }},
-              {"Fail", {}, [](const json&) -> json { throw std::runtime_error("it broke"); }}});
+              {"Fail", {}, [](const json&) -> json { throw std::runtime_error("it broke"); }},
+              {"Quiet", {}, [](const json&) -> std::optional<json> { return std::nullopt; }}});
   EXPECT_EQ(callAndWait(methods, {1, "App", "Greet", json::array({"cat"})}), bridge::resolveScript(1, "Hello cat"));
   EXPECT_EQ(callAndWait(methods, {2, "App", "Greet", json::array({1})}),
             bridge::rejectScript(2, "argument 1 of Greet must be a string"));
@@ -158,6 +175,7 @@ TEST(MethodBridge, RunsKnownMethodsAndRejectsTheRest) {
   EXPECT_EQ(callAndWait(methods, {4, "Other", "Greet", json::array({"cat"})}),
             bridge::rejectScript(4, "unknown method: Other.Greet"));
   EXPECT_EQ(callAndWait(methods, {5, "App", "Fail", json::array()}), bridge::rejectScript(5, "it broke"));
+  EXPECT_EQ(callAndWait(methods, {6, "App", "Quiet", json::array()}), bridge::resolveScript(6));
 }
 
 }  // namespace

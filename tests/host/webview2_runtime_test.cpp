@@ -1,7 +1,7 @@
 // The WebView2 runtime check: version comparison, the decision from the
 // registry readings, and the install path's error handling with stand-in
 // steps (no network, no message boxes).
-#include "shell/webview2_runtime.hpp"
+#include "shell/win32/webview2_runtime.hpp"
 
 #include <gtest/gtest.h>
 

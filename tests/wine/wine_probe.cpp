@@ -20,8 +20,8 @@
 
 #include "app.hpp"
 #include "diag.hpp"
-#include "shell/shell_win32.hpp"
-#include "shell/webview_stub.hpp"
+#include "shell/win32/shell_win32.hpp"
+#include "shell/win32/webview_stub.hpp"
 
 namespace {
 

@@ -47,6 +47,7 @@ int main() {
          return args[0].get<double>() + args[1].get<double>();
        }},
       {"Fail", {}, [](const json&) -> json { throw std::runtime_error("it failed"); }},
+      {"Nothing", {}, [](const json&) -> std::optional<json> { return std::nullopt; }},
       {"Report", {Param::String}, [](const json& args) -> json {
          diag::line("probe: " + args[0].get<std::string>());
          return nullptr;

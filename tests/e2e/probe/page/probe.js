@@ -109,6 +109,9 @@ async function firstLoad(eventArgs) {
   results.event = JSON.stringify(eventArgs) === JSON.stringify(["it's \"a\" \\ </script>\n功德", 42, null]);
   results.greet = (await App.Greet('cat')) === 'Hello cat';
   results.add = (await App.Add(1.5, 2)) === 3.5;
+  // A method without a result resolves with no value at all (not null).
+  const nothing = await App.Nothing();
+  results.noValue = nothing === undefined;
   results.wrongType = /must be a string/.test(await rejection(App.Greet(5)));
   results.wrongCount = /takes 1 argument/.test(await rejection(App.Greet()));
   results.thrown = (await rejection(App.Fail())) === 'it failed';

@@ -1,10 +1,10 @@
-#include "shell_win32_accel.hpp"
+#include "accelerator.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
-namespace shell::win32 {
+namespace shell {
 namespace {
 
 std::string lower(std::string_view text) {
@@ -47,11 +47,11 @@ std::optional<Accelerator> parseAccelerator(std::string_view text) {
     }
     if (part == "cmdorctrl" || part == "commandorcontrol" || part == "ctrl" || part == "control" ||
         part == "cmd" || part == "command") {
-      accelerator.ctrl = true;
+      accelerator.modifiers.ctrl = true;
     } else if (part == "shift") {
-      accelerator.shift = true;
+      accelerator.modifiers.shift = true;
     } else if (part == "alt" || part == "option") {
-      accelerator.alt = true;
+      accelerator.modifiers.alt = true;
     } else {
       return std::nullopt;
     }
@@ -59,9 +59,8 @@ std::optional<Accelerator> parseAccelerator(std::string_view text) {
   }
 }
 
-bool fires(const Accelerator& accelerator, std::uint32_t vk, bool ctrl, bool shift, bool alt, bool repeat) {
-  return !repeat && vk == accelerator.vk && ctrl == accelerator.ctrl && shift == accelerator.shift &&
-         alt == accelerator.alt;
+bool fires(const Accelerator& accelerator, std::uint32_t vk, Modifiers held, bool repeat) {
+  return !repeat && vk == accelerator.vk && held == accelerator.modifiers;
 }
 
-}  // namespace shell::win32
+}  // namespace shell

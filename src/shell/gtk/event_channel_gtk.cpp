@@ -1,7 +1,11 @@
+// The GTK backend's event channel: the page's held request for events and
+// its answers; see event_channel_gtk.hpp for why it works this way.
 #include "event_channel_gtk.hpp"
 
 #include <string>
 #include <utility>
+
+#include "../../diag.hpp"
 
 namespace shell {
 
@@ -26,6 +30,7 @@ gboolean GtkEventChannel::onRequest(WebKitUserContentManager*, JSCValue* value, 
   try {
     channel->request(value, reply);
   } catch (...) {
+    diag::failed("answering the page's request for events");
     if (channel->held_.get() != reply) webkit_script_message_reply_return_error_message(reply, "the host failed");
   }
   // Every request is answered here or later, never by the engine.

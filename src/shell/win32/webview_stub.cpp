@@ -1,3 +1,5 @@
+// The stand-in web view of the Windows backend (no browser: it records what
+// the shell asks of it); see webview_stub.hpp.
 #include "webview_stub.hpp"
 
 #include <utility>

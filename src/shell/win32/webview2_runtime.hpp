@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../error.hpp"
+#include "../../error.hpp"
 
 namespace webview2 {
 

@@ -4,7 +4,7 @@
 #include <urlmon.h>
 
 #include "shell_win32.hpp"
-#include "../win32/wide.hpp"
+#include "../../win32/wide.hpp"
 
 namespace shell::win32 {
 namespace {

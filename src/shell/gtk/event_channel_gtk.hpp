@@ -1,20 +1,14 @@
-// How the GTK shell hands events to its page: the page runtime asks through
-// the "pocorinEvents" message handler, the shell holds the request and
-// answers it with every event that came since the last answer (see
-// event_queue.hpp), and the page asks again. An evaluated script per event
-// would do the same, but the engine's UI side keeps about 65 bytes of every
-// evaluated script for good: some 4 MiB an hour of steady typing. A reply to
-// the page's own request leaves nothing behind.
+// The GTK backend's event channel: the page runtime asks through the
+// "pocorinEvents" message handler, the shell holds the request and answers
+// it with every event since the last answer (event_queue.hpp), and the page
+// asks again. A reply leaves nothing behind in the engine, where an evaluated
+// script per event would keep some bytes each for good (docs/webkit-gtk.md).
 //
 // The engine reads a reply's value in the script context it keeps for
-// messages, drops that context after 10 s without a message and makes
-// another on the next one. A request's value is made in the context of the
-// time it came; answered with a string after a quiet spell, that string
-// would be read in the new context, which corrupts the UI process's heap (a
-// crash about a minute after typing resumed). So a request older than
-// kFresh is answered with the number kAskAgain, which lives in no heap, and
-// the page asks again at once for the events. This costs nothing at rest
-// and one round trip on the first event after a quiet spell.
+// messages and drops that context after 10 s without one: a string answered
+// to an older request would be read in the new context and corrupt the UI
+// process's heap. So a request older than kFresh is answered with the number
+// kAskAgain, which lives in no heap, and the page asks again at once.
 //
 // UI thread only.
 #pragma once
@@ -26,8 +20,8 @@
 #include <memory>
 #include <string>
 
-#include "event_queue.hpp"
-#include "probe.hpp"
+#include "../event_queue.hpp"
+#include "../probe.hpp"
 
 namespace shell {
 

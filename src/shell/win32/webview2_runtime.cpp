@@ -1,3 +1,6 @@
+// The WebView2 runtime check's decisions (Windows backend, platform-neutral
+// code so that host tests run it): version comparison, the runtime's state,
+// the prompt and the installer's steps; see webview2_runtime.hpp.
 #include "webview2_runtime.hpp"
 
 #include <algorithm>

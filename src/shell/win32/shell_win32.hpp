@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../error.hpp"
-#include "shell.hpp"
+#include "../../error.hpp"
+#include "../shell.hpp"
 #include "webview.hpp"
 #include "webview2_runtime.hpp"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real program's global input, taskbar hiding and quit through the menu, end to end.
 
-    tests/x11/with-xvfb --wm --screen 1920x1080x24 -- python3 tests/x11/e2e_input.py <path-to-pocorin>
+    tests/x11/with-xvfb --wm --screen 1920x1080x24 -- python3 tests/e2e/global_input.py <path-to-pocorin>
 
 Needs a display with a window manager (with-xvfb --wm) and xdotool, xprop,
 xmessage and ImageMagick. Another program's window (xmessage) holds the
@@ -16,30 +16,17 @@ import subprocess
 import sys
 import tempfile
 import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "lib"))
+from harness import Checks, wait_until  # noqa: E402
 
 TITLE = "Pocorin"
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok   - " if ok else "FAIL - ") + name + ("" if ok or not detail else ": " + detail), flush=True)
-    if not ok:
-        failures.append(name)
-    return ok
+check = Checks(detail_when_passed=False)
 
 
 def run(*args, timeout=15):
     return subprocess.run(args, capture_output=True, text=True, timeout=timeout)
-
-
-def wait_until(predicate, timeout, step=0.1):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
 
 
 def viewable_window(name, pid=None):
@@ -201,5 +188,4 @@ def main():
 
 if __name__ == "__main__":
     main()
-    print(f"e2e_input: {'FAILED ' + ', '.join(failures) if failures else 'all checks passed'}")
-    sys.exit(1 if failures else 0)
+    sys.exit(check.finish())

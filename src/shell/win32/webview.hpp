@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "../error.hpp"
-#include "assets.hpp"
+#include "../../error.hpp"
+#include "../assets.hpp"
 
 namespace shell {
 

@@ -1,14 +1,15 @@
-// Menu accelerators of the Windows shell: parsing the menu's texts and which
-// key-downs fire them (Ctrl+Q alone, once per press).
-#include "shell/shell_win32_accel.hpp"
+// Menu accelerators: parsing the menu's texts and which key-downs fire them
+// (Ctrl+Q alone, once per press).
+#include "shell/accelerator.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using shell::win32::Accelerator;
-using shell::win32::fires;
-using shell::win32::parseAccelerator;
+using shell::Accelerator;
+using shell::fires;
+using shell::Modifiers;
+using shell::parseAccelerator;
 
 TEST(Accelerator, ParsesTheMenuTexts) {
   struct Case {
@@ -16,12 +17,12 @@ TEST(Accelerator, ParsesTheMenuTexts) {
     std::optional<Accelerator> expected;
   };
   const Case cases[] = {
-      {"CmdOrCtrl+Q", Accelerator{'Q', true, false, false}},
-      {"cmdorctrl+q", Accelerator{'Q', true, false, false}},
-      {"Ctrl+Shift+S", Accelerator{'S', true, true, false}},
-      {"Alt+F4", Accelerator{0x73, false, false, true}},
-      {"Control+1", Accelerator{'1', true, false, false}},
-      {"F24", Accelerator{0x87, false, false, false}},
+      {"CmdOrCtrl+Q", Accelerator{'Q', {true, false, false}}},
+      {"cmdorctrl+q", Accelerator{'Q', {true, false, false}}},
+      {"Ctrl+Shift+S", Accelerator{'S', {true, true, false}}},
+      {"Alt+F4", Accelerator{0x73, {false, false, true}}},
+      {"Control+1", Accelerator{'1', {true, false, false}}},
+      {"F24", Accelerator{0x87, {false, false, false}}},
       {"", std::nullopt},
       {"Ctrl+", std::nullopt},
       {"Hyper+Q", std::nullopt},
@@ -34,9 +35,9 @@ TEST(Accelerator, ParsesTheMenuTexts) {
     ASSERT_EQ(parsed.has_value(), c.expected.has_value()) << c.text;
     if (!parsed) continue;
     EXPECT_EQ(parsed->vk, c.expected->vk) << c.text;
-    EXPECT_EQ(parsed->ctrl, c.expected->ctrl) << c.text;
-    EXPECT_EQ(parsed->shift, c.expected->shift) << c.text;
-    EXPECT_EQ(parsed->alt, c.expected->alt) << c.text;
+    EXPECT_EQ(parsed->modifiers.ctrl, c.expected->modifiers.ctrl) << c.text;
+    EXPECT_EQ(parsed->modifiers.shift, c.expected->modifiers.shift) << c.text;
+    EXPECT_EQ(parsed->modifiers.alt, c.expected->modifiers.alt) << c.text;
   }
 }
 
@@ -55,7 +56,9 @@ TEST(Accelerator, CtrlQFiresOnlyWithExactlyCtrlAndNotOnRepeats) {
       {"Q alone", 'Q', false, false, false, false, false},
       {"Ctrl+W", 'W', true, false, false, false, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(fires(quit, c.vk, c.ctrl, c.shift, c.alt, c.repeat), c.expected) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(fires(quit, c.vk, Modifiers{c.ctrl, c.shift, c.alt}, c.repeat), c.expected) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// The Win32 backend's window helpers: DPI, work areas, the frameless
+// window's decorations and the system's resize edges.
+#pragma once
+
+#include <windows.h>
+
+#include "../edge.hpp"
+#include "../shell.hpp"
+
+namespace shell::win32 {
+
+// The window's DPI (96 where the system cannot tell).
+UINT dpiOf(HWND hwnd);
+// No shadow, border or rounded corners around a frameless window, and no
+// backdrop material behind a translucent one.
+void applyDecorations(HWND hwnd, const Options& options);
+RECT workAreaOf(HWND hwnd);
+// The non-client hit-test value the system resizes `edge` from.
+LRESULT hitTestFor(Edge edge);
+
+}  // namespace shell::win32
