@@ -9,11 +9,21 @@ It measures, summed over the program's processes (the host and every process
 below it: the WebKit web and network processes):
   first frame   wall time from starting the program to its first painted frame
   idle CPU      % of one core over the window, after a settling pause
-  typing CPU    % of one core while xdotool types 10 keys/s into the xterm
+  typing        while xdotool types into the xterm at 10 and at 20 keys/s
+                (windows of --window s after 3 s of typing, when the combo
+                holds 15) and in a burst at 40 keys/s (10 s after 3 s): the
+                rate the program heard (its emitted events), the frames per
+                second the page ran (the probe's frame count) and the changes
+                of the window's pixels per second (X Damage, bench/damage.py),
+                and CPU
   PSS           from /proc/<pid>/smaps_rollup, idle and after typing
   latency       p50/p99 from the listener seeing a key to the page's handler
                 having run (the probe's handled lines), over --keys keys
+                typed at --key-rate keys/s
 and prints min/median/max over the runs as one table, also written to --out.
+
+`xdotool type --delay D` waits D ms after each press and again after each
+release, so it types 2000/D keys a second; the achieved rate is measured.
 """
 
 import argparse
@@ -29,41 +39,14 @@ import time
 from datetime import datetime, timezone
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "lib"))
+from harness import pss_kib, process_name, process_tree, wait_until  # noqa: E402
+
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def children_map():
-    kids = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            stat = Path(f"/proc/{entry}/stat").read_text()
-        except OSError:
-            continue
-        fields = stat[stat.rindex(")") + 2:].split()
-        kids.setdefault(int(fields[1]), []).append(int(entry))
-    return kids
-
-
-def process_tree(root):
-    kids = children_map()
-    found, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        found.append(pid)
-        todo.extend(kids.get(pid, []))
-    return found
-
-
 def names(pids):
-    out = []
-    for pid in pids:
-        try:
-            out.append(Path(f"/proc/{pid}/comm").read_text().strip())
-        except OSError:
-            pass
-    return out
+    return [name for name in map(process_name, pids) if name != "?"]
 
 
 def cpu_ticks(pids):
@@ -79,16 +62,7 @@ def cpu_ticks(pids):
 
 
 def pss_mib(pids):
-    kib = 0
-    for pid in pids:
-        try:
-            text = Path(f"/proc/{pid}/smaps_rollup").read_text()
-        except OSError:
-            continue
-        match = re.search(r"^Pss:\s+(\d+) kB", text, re.M)
-        if match:
-            kib += int(match.group(1))
-    return kib / 1024
+    return sum(pss_kib(pid) for pid in pids) / 1024
 
 
 def cpu_percent_over(root, seconds, during=None, split=None):
@@ -116,16 +90,6 @@ def read_probe(path):
         return []
 
 
-def wait_for(predicate, timeout, step=0.05):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return None
-
-
 def percentile(values, share):
     ordered = sorted(values)
     index = min(len(ordered) - 1, max(0, int(round(share * len(ordered) + 0.5)) - 1))
@@ -135,8 +99,75 @@ def percentile(values, share):
 def type_keys(env, window, count, rate):
     """Types `count` letters into `window` at `rate` keys per second; returns the process."""
     text = ("asdfjkl" * (count // 7 + 1))[:count]
-    return subprocess.Popen(["xdotool", "type", "--window", window, "--delay", str(int(1000 / rate)), text],
+    # xdotool waits its delay after each press and again after each release.
+    delay = round(2000 / rate)
+    return subprocess.Popen(["xdotool", "type", "--window", window, "--delay", str(delay), text],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def probe_times(lines, prefix):
+    """The t= values (s, wall clock) of the probe's lines that begin with `prefix`."""
+    times = []
+    for line in lines:
+        if line.startswith(prefix):
+            match = re.search(r" t=(\d+)", line)
+            if match:
+                times.append(int(match.group(1)) / 1e6)
+    return times
+
+
+def frames_between(lines, start, end):
+    """Frames per second the page ran between two wall-clock times, from the
+    probe's cumulative frame counts (interpolated between reports)."""
+    points = []
+    for line in lines:
+        match = re.match(r"frames n=(\d+) t=(\d+)", line)
+        if match:
+            points.append((int(match.group(2)) / 1e6, int(match.group(1))))
+    if len(points) < 2:
+        return None
+
+    def at(moment):
+        before = [p for p in points if p[0] <= moment]
+        after = [p for p in points if p[0] >= moment]
+        if not before or not after:
+            return None
+        (t0, n0), (t1, n1) = before[-1], after[0]
+        return n0 if t1 == t0 else n0 + (n1 - n0) * (moment - t0) / (t1 - t0)
+
+    first, last = at(start), at(end)
+    if first is None or last is None:
+        return None
+    return (last - first) / (end - start)
+
+
+def typing_load(env, program, window, probe_file, term_window, rate, seconds, lead=3.0):
+    """Types at `rate` keys/s for `lead` + `seconds` s and measures over the
+    last `seconds`: the rate heard, page frames/s, window updates/s, CPU."""
+    count = int(rate * (lead + seconds + 1))
+    typist = type_keys(env, term_window, count, rate)
+    time.sleep(lead)
+    counter = subprocess.Popen([sys.executable, str(Path(__file__).with_name("damage.py")), window, str(seconds)],
+                               env=env, stdout=subprocess.PIPE, text=True)
+    split = {}
+    start = time.time()
+    cpu = cpu_percent_over(program.pid, seconds, split=split)
+    end = time.time()
+    damage = counter.communicate(timeout=seconds + 10)[0]
+    typist.wait(timeout=count / rate * 3 + 30)
+    time.sleep(1.5)  # the page's frame count comes at most a second late
+    lines = read_probe(probe_file)
+    heard = sum(1 for t in probe_times(lines, "emit ") if start <= t < end)
+    result = {"cpu": cpu, "rate": heard / (end - start), "split": split,
+              "page_fps": frames_between(lines, start, end)}
+    match = re.search(r"damage n=(\d+) seconds=([\d.]+)", damage or "")
+    if match:
+        result["damage_fps"] = int(match.group(1)) / float(match.group(2))
+    time.sleep(2)  # sparks and texts gone, the combo decayed
+    return result
+
+
+LOADS = [("10", 10, None), ("20", 20, None), ("burst", 40, 10.0)]
 
 
 def one_run(binary, args, work):
@@ -153,7 +184,7 @@ def one_run(binary, args, work):
     result = {}
     program = None
     try:
-        term_window = wait_for(lambda: subprocess.run(
+        term_window = wait_until(lambda: subprocess.run(
             ["xdotool", "search", "--pid", str(term.pid)], capture_output=True, text=True,
             env=env).stdout.split(), 10)
         if not term_window:
@@ -162,7 +193,7 @@ def one_run(binary, args, work):
 
         started = time.time()
         program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        frame = wait_for(lambda: next((l for l in read_probe(probe_file) if l.startswith("first-frame ")), None), 20)
+        frame = wait_until(lambda: next((l for l in read_probe(probe_file) if l.startswith("first-frame ")), None), 20)
         if not frame:
             raise RuntimeError("no first frame within 20 s")
         result["first_frame_ms"] = (int(re.search(r" t=(\d+)", frame).group(1)) / 1e6 - started) * 1000
@@ -177,16 +208,24 @@ def one_run(binary, args, work):
         result["pss_split"] = " ".join(f"{names([pid])[0]}:{pss_mib([pid]):.1f}"
                                        for pid in process_tree(program.pid) if names([pid]))
 
-        typist = []
-        split = {}
-        result["typing_cpu"] = cpu_percent_over(
-            program.pid, args.window,
-            during=lambda: typist.append(type_keys(env, term_window, int(args.window * 10), 10)), split=split)
-        result["typing_split"] = " ".join(f"{name}:{value:.1f}" for name, value in sorted(split.items()))
-        typist[0].wait(timeout=30)
-        time.sleep(1)
+        window = wait_until(lambda: subprocess.run(
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid), "--name", "^Pocorin$"],
+            capture_output=True, text=True,
+            env=env).stdout.split(), 10)
+        if not window:
+            raise RuntimeError("the program's window did not show")
+        for name, rate, seconds in LOADS:
+            if name not in args.loads:
+                continue
+            load = typing_load(env, program, ",".join(window), probe_file, term_window, rate, seconds or args.window)
+            for key in ("cpu", "rate", "page_fps", "damage_fps"):
+                if load.get(key) is not None:
+                    result[f"{key}_{name}"] = load[key]
+            result[f"split_{name}"] = " ".join(f"{n}:{v:.1f}" for n, v in sorted(load["split"].items()))
         result["pss_typing"] = pss_mib(process_tree(program.pid))
 
+        if not args.keys:
+            return result
         emitted_before = sum(1 for l in read_probe(probe_file) if l.startswith("emit "))
         typist = type_keys(env, term_window, args.keys, args.key_rate)
         typist.wait(timeout=args.keys / args.key_rate * 3 + 30)
@@ -217,9 +256,24 @@ def one_run(binary, args, work):
     return result
 
 
+def fps_row(label, key):
+    return (label, key, ">= 58", lambda v: v >= 58, "{:.1f}")
+
+
 ROWS = [
     ("idle CPU (% of one core)", "idle_cpu", "< 0.5", lambda v: v < 0.5, "{:.2f}"),
-    ("typing 10 keys/s CPU (% of one core)", "typing_cpu", "< 12", lambda v: v < 12, "{:.1f}"),
+    ("typing 10 keys/s: keys/s heard", "rate_10", "", None, "{:.1f}"),
+    fps_row("typing 10 keys/s: page frames/s", "page_fps_10"),
+    fps_row("typing 10 keys/s: window updates/s (X Damage)", "damage_fps_10"),
+    ("typing 10 keys/s: CPU (% of one core)", "cpu_10", "<= 73", lambda v: v <= 73, "{:.1f}"),
+    ("typing 20 keys/s: keys/s heard", "rate_20", "", None, "{:.1f}"),
+    fps_row("typing 20 keys/s: page frames/s", "page_fps_20"),
+    fps_row("typing 20 keys/s: window updates/s (X Damage)", "damage_fps_20"),
+    ("typing 20 keys/s: CPU (% of one core)", "cpu_20", "<= 73", lambda v: v <= 73, "{:.1f}"),
+    ("burst 40 keys/s, 10 s: keys/s heard", "rate_burst", "", None, "{:.1f}"),
+    ("burst 40 keys/s, 10 s: page frames/s", "page_fps_burst", "", None, "{:.1f}"),
+    ("burst 40 keys/s, 10 s: window updates/s", "damage_fps_burst", "", None, "{:.1f}"),
+    ("burst 40 keys/s, 10 s: CPU (% of one core)", "cpu_burst", "", None, "{:.1f}"),
     ("PSS idle (MiB)", "pss_idle", "< 150", lambda v: v < 150, "{:.1f}"),
     ("PSS after typing (MiB)", "pss_typing", "", None, "{:.1f}"),
     ("latency p50 (ms)", "latency_p50", "", None, "{:.2f}"),
@@ -246,6 +300,11 @@ def machine():
     return f"{os_name}, {os.cpu_count()} cores ({cpu}), WebKitGTK {webkit or '?'}, Xvfb + openbox, no GPU"
 
 
+def cores():
+    allowed = sorted(os.sched_getaffinity(0))
+    return ",".join(map(str, allowed)) + f" ({len(allowed)} of {os.cpu_count()})"
+
+
 def table(runs, args):
     lines = ["| measure | min | median | max | target |", "| --- | ---: | ---: | ---: | --- |"]
     for label, key, target, ok, fmt in ROWS:
@@ -262,15 +321,21 @@ def table(runs, args):
         f"Pocorin benchmark, {datetime.now(timezone.utc).strftime('%Y-%m-%d %H:%M UTC')}",
         "",
         f"Machine: {machine()}.",
-        f"Runs: {len(runs)}; windows of {args.window:g} s after {args.settle:g} s of rest; latency over "
+        f"Runs: {len(runs)}; idle over {args.window:g} s after {args.settle:g} s of rest; typing windows of "
+        f"{args.window:g} s after 3 s of typing, the burst 10 s after 3 s; latency over "
         f"{args.keys} keys at {args.key_rate:g} keys/s (handled/seen per run: {', '.join(seen)}); "
         f"processes: {', '.join(sorted(set(runs[0].get('processes', [])))) if runs else '?'}.",
+        f"CPU cores the benchmark ran on: {cores()} (every process of the run inherits them).",
         "CPU and PSS are summed over the host and its WebKit processes; the probe is on throughout.",
         "Load average at the end: {:.1f} (latency and first frame are wall times: other jobs on the "
         "machine stretch them).".format(os.getloadavg()[0]),
         "",
     ]
-    return "\n".join(header + lines) + "\n"
+    details = ["", "Per run: CPU by process while typing (% of one core), PSS by process idle (MiB).", ""]
+    for index, run in enumerate(runs, 1):
+        parts = [f"{name}: {run[f'split_{name}']}" for name, _, _ in LOADS if f"split_{name}" in run]
+        details.append(f"- run {index}: " + "; ".join(parts) + f"; PSS idle {run.get('pss_split', '?')}")
+    return "\n".join(header + lines + details) + "\n"
 
 
 def main():
@@ -282,11 +347,14 @@ def main():
     parser.add_argument("--keys", type=int)
     parser.add_argument("--key-rate", type=float, default=20)
     parser.add_argument("--settle", type=float, default=5)
+    parser.add_argument("--loads", default="10,20,burst", help="the typing loads to measure (of 10,20,burst)")
+    parser.add_argument("--no-latency", action="store_true", help="skip the latency run")
     parser.add_argument("--out")
     args = parser.parse_args()
     args.runs = args.runs or (1 if args.quick else 3)
     args.window = args.window or (10 if args.quick else 30)
-    args.keys = args.keys or (200 if args.quick else 1000)
+    args.keys = 0 if args.no_latency else args.keys or (200 if args.quick else 1000)
+    args.loads = args.loads.split(",")
     for tool in ("xdotool", "xterm"):
         if not shutil.which(tool):
             sys.exit(f"bench: {tool} is missing (scripts/deps test installs it)")
@@ -298,13 +366,15 @@ def main():
             run = one_run(args.binary, args, work)
             print("  " + ", ".join(f"{k}={v:.2f}" if isinstance(v, float) else f"{k}={v}"
                                    for k, v in run.items() if k != "processes"), file=sys.stderr, flush=True)
+            rates = [f"{name} {run[f'rate_{name}']:.1f}" for name, _, _ in LOADS if f"rate_{name}" in run]
+            print("  keys/s heard: " + ", ".join(rates), file=sys.stderr, flush=True)
             runs.append(run)
     text = table(runs, args)
     print(text)
     if args.out:
         Path(args.out).write_text(text)
     # A run that saw keys but handled none means the probe or the page is broken.
-    if any(r.get("keys_seen", 0) == 0 or r.get("keys_handled", 0) == 0 for r in runs):
+    if args.keys and any(r.get("keys_seen", 0) == 0 or r.get("keys_handled", 0) == 0 for r in runs):
         sys.exit("bench: the page handled no typed keys")
 
 

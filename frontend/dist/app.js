@@ -251,28 +251,33 @@ const retireText = (text) => retire(text.isKeyText ? spareKeyTexts : spareClickT
 const sparkLives = (particle) => particle.opacity > 0;
 const textLives = (text) => text.life > 0.05;
 
-// Draws one text in the font the frame has set.
+// Draws one text in the font the frame has set, with its halo drawn by the
+// context's shadow.
 function drawText(text) {
   // Above 1 the text is fully opaque.
   const opacity = Math.pow(text.life, 1.5);
+  const style = textStyle(text);
   ctx.save();
   ctx.globalAlpha = Math.min(opacity, 1);
-  if (text.bigTextSwitch) {
-    ctx.fillStyle = '#ffdf00';
-    ctx.shadowBlur = 12;
-    ctx.shadowColor = '#ffdf00';
-  } else if (text.isKeyText) {
-    ctx.fillStyle = '#4fc3f7';
-    ctx.shadowBlur = 8;
-    ctx.shadowColor = '#4fc3f7';
-  } else {
-    ctx.fillStyle = '#ff758c';
+  ctx.fillStyle = style.color;
+  if (style.blur) {
+    ctx.shadowBlur = style.blur;
+    ctx.shadowColor = style.color;
   }
   ctx.fillText(text.text, text.x, text.y);
   ctx.restore();
 }
 
-// Once per display frame: decay, power, the cat, the sparks, the texts.
+const BIG_STYLE = { name: 'big', color: '#ffdf00', blur: 12 };
+const KEY_STYLE = { name: 'key', color: '#4fc3f7', blur: 8 };
+const CLICK_STYLE = { name: 'click', color: '#ff758c', blur: 0 };
+function textStyle(text) {
+  if (text.bigTextSwitch) return BIG_STYLE;
+  return text.isKeyText ? KEY_STYLE : CLICK_STYLE;
+}
+
+// Once per display frame: decay, power, the sparks' and texts' motion, then
+// the picture.
 function render() {
   if (frameRequest) cancelAnimationFrame(frameRequest);
   frameRequest = 0;
@@ -285,10 +290,32 @@ function render() {
     powerEnds.add(100);
   }
 
+  // Pruning tests the value before this frame's update, so an item is still
+  // moved and drawn on the frame its value crosses the limit. No item's
+  // motion depends on another's or on the drawing, so all move first and
+  // are drawn after.
+  prune(particles, sparkLives, retireParticle);
+  for (const particle of particles) particle.update();
+  prune(floatingTexts, textLives, retireText);
+  for (const text of floatingTexts) {
+    text.y -= 1.8;
+    text.life -= 0.012;
+  }
+
+  drawFrame();
+
+  if (!canRest()) frameRequest = requestAnimationFrame(render);
+}
+
+// Paints the current state: the cat, then the sparks and the texts, each
+// oldest first. Changes nothing but the canvas (and the fast drawing's
+// caches), so it may run again on the same state.
+function drawFrame() {
   // The texts' font stays on the context from frame to frame: the context
   // parses a font whenever its text changes, and setting the same text again
   // costs nothing. (Set inside a save, it would be parsed anew every frame.)
   ctx.font = textFont();
+  if (fastDrawing && floatingTexts.length) noteHaloFont(ctx.font);
 
   ctx.clearRect(0, 0, size, size);
 
@@ -297,22 +324,219 @@ function render() {
   ctx.drawImage(catImage(), -100, -30, 150, 150);
   ctx.restore();
 
-  // Pruning tests the value before this frame's update, so an item is still
-  // moved and drawn on the frame its value crosses the limit.
-  prune(particles, sparkLives, retireParticle);
-  for (const particle of particles) {
-    particle.update();
-    particle.draw();
+  if (fastDrawing) {
+    drawSparksFast();
+    for (const text of floatingTexts) drawTextFast(text);
+  } else {
+    for (const particle of particles) particle.draw();
+    for (const text of floatingTexts) drawText(text);
   }
+}
 
-  prune(floatingTexts, textLives, retireText);
-  for (const text of floatingTexts) {
-    text.y -= 1.8;
-    text.life -= 0.012;
+// ---------------------------------------------------------------------------
+// Fast drawing
+// ---------------------------------------------------------------------------
+
+// The straightforward drawing above blurs a shadow for every glowing spark
+// (up to ~270 of them under fast typing) and every key or big text, on every
+// frame, which leaves the web process no time for 60 frames a second. The
+// fast drawing paints the same picture with less work; the browser tests
+// compare the two pixel by pixel. false draws every item by itself.
+let fastDrawing = true;
+
+// Sparks. Each is drawn with its colour and alpha as Particle.draw() would,
+// with one fill colour per run of sparks of the same colour and no saved
+// state per spark. Glowing sparks of one colour are first painted into a
+// layer; the layer drawn blurred is their halo, and drawn again as it is,
+// their circles. A shadow's blur of 10 is a blur with a deviation of 5
+// device pixels, and a shadow has the shadow colour's alpha times that of
+// what casts it; painting in one colour in any order gives the same result,
+// so only the runs of a colour need keeping apart. (The context's shadow of
+// the layer would be the same halo at twenty times the cost in WebKit.)
+let sparkLayer = null;
+// How far a halo reaches past its circle (CSS px): the blur's deviation of 5
+// device pixels, four times over. Sparks farther than that beyond the canvas
+// change none of its pixels and are not drawn (about half of all sparks fly
+// off the top); the layer reaches as far past the canvas on every side, so
+// that a spark just beyond an edge still casts its halo onto it.
+const HALO_REACH = 20 / Math.min(dpr, 1);
+const LAYER_MARGIN = Math.ceil(HALO_REACH * dpr); // device pixels, whole
+
+function sparkLayerContext() {
+  if (!sparkLayer) {
+    const layer = document.createElement('canvas');
+    layer.width = canvas.width + 2 * LAYER_MARGIN;
+    layer.height = canvas.height + 2 * LAYER_MARGIN;
+    sparkLayer = layer.getContext('2d');
+    // Whole device pixels away from the canvas's own, so each circle covers
+    // the same pixels as on the canvas.
+    sparkLayer.setTransform(dpr, 0, 0, dpr, LAYER_MARGIN, LAYER_MARGIN);
+  }
+  return sparkLayer;
+}
+
+function drawSparksFast() {
+  const glowing = comboCount > 8;
+  let start = 0;
+  while (start < particles.length) {
+    const color = particles[start].color;
+    let end = start + 1;
+    while (end < particles.length && particles[end].color === color) end++;
+    if (glowing) drawGlowingRun(start, end, color);
+    else fillSparks(ctx, start, end, color, 1, 0);
+    start = end;
+  }
+}
+
+// Fills every `step`-th spark from `start` to before `end`, all of `color`,
+// but those more than `reach` beyond the canvas; returns the bounding box of
+// those filled in CSS pixels as [left, top, right, bottom].
+function fillSparks(context, start, end, color, step, reach) {
+  const box = [Infinity, Infinity, -Infinity, -Infinity];
+  context.save();
+  context.fillStyle = color;
+  for (let i = start; i < end; i += step) {
+    const spark = particles[i];
+    const out = spark.size + reach;
+    if (spark.x + out <= 0 || spark.x - out >= size || spark.y + out <= 0 || spark.y - out >= size) continue;
+    context.globalAlpha = Math.max(0, spark.opacity);
+    context.beginPath();
+    context.arc(spark.x, spark.y, spark.size, 0, Math.PI * 2);
+    context.fill();
+    box[0] = Math.min(box[0], spark.x - spark.size);
+    box[1] = Math.min(box[1], spark.y - spark.size);
+    box[2] = Math.max(box[2], spark.x + spark.size);
+    box[3] = Math.max(box[3], spark.y + spark.size);
+  }
+  context.restore();
+  return box;
+}
+
+// Where circles overlap in the layer, its shadow is fainter than the
+// shadows of the circles one by one would be; sparks made by one action
+// overlap most and follow each other in the list, so each layer takes every
+// SPARK_LAYERS-th spark.
+let SPARK_LAYERS = 2;
+
+function drawGlowingRun(start, end, color) {
+  const layer = sparkLayerContext();
+  const alpha = parseInt(color.slice(7, 9), 16) / 255;
+  for (let first = start; first < Math.min(end, start + SPARK_LAYERS); first++) {
+    const [left, top, right, bottom] = fillSparks(layer, first, end, color, SPARK_LAYERS, HALO_REACH);
+    if (!(right > left)) continue;
+    // The box in the canvas's pixels, a pixel wider for the circles' edges,
+    // within the layer.
+    const x0 = Math.max(-LAYER_MARGIN, Math.floor(left * dpr) - 1);
+    const y0 = Math.max(-LAYER_MARGIN, Math.floor(top * dpr) - 1);
+    const x1 = Math.min(canvas.width + LAYER_MARGIN, Math.ceil(right * dpr) + 1);
+    const y1 = Math.min(canvas.height + LAYER_MARGIN, Math.ceil(bottom * dpr) + 1);
+    if (x1 <= x0 || y1 <= y0) continue;
+    const width = x1 - x0;
+    const height = y1 - y0;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    const sx = x0 + LAYER_MARGIN;
+    const sy = y0 + LAYER_MARGIN;
+    ctx.filter = 'blur(5px)';
+    ctx.globalAlpha = alpha;
+    ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
+    ctx.filter = 'none';
+    ctx.globalAlpha = 1;
+    ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
+    ctx.restore();
+    layer.save();
+    layer.setTransform(1, 0, 0, 1, 0, 0);
+    layer.clearRect(sx, sy, width, height);
+    layer.restore();
+  }
+}
+
+// Texts. A text's halo is the shadow of its glyphs alone, which depends on
+// the text, its style, the font and where the glyphs fall within a device
+// pixel: it is made once for each of these as a small picture, drawn at the
+// text's alpha and covered by the glyphs filled without a shadow. Pictures
+// are made only for a font size that has held since the frame before (a
+// decaying combo changes it every frame); until then the context's shadow
+// draws the halo.
+const HALO_LIMIT = 96;
+const halos = new Map();
+let haloFont = '';
+let haloFontFrames = 0;
+
+function drawTextFast(text) {
+  const style = textStyle(text);
+  if (!style.blur) {
     drawText(text);
+    return;
   }
+  if (haloFontFrames < 2) {
+    drawText(text);
+    return;
+  }
+  // The pen's position in device pixels: a whole part and a phase.
+  const penX = text.x * dpr;
+  const penY = text.y * dpr;
+  const wholeX = Math.floor(penX);
+  const wholeY = Math.floor(penY);
+  const halo = haloPicture(text.text, style, penX - wholeX, penY - wholeY);
+  const opacity = Math.min(Math.pow(text.life, 1.5), 1);
+  ctx.save();
+  ctx.globalAlpha = opacity;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.drawImage(halo.canvas, wholeX - halo.penX, wholeY - halo.penY);
+  ctx.restore();
+  ctx.save();
+  ctx.globalAlpha = opacity;
+  ctx.fillStyle = style.color;
+  ctx.fillText(text.text, text.x, text.y);
+  ctx.restore();
+}
 
-  if (!canRest()) frameRequest = requestAnimationFrame(render);
+// Called once a frame with the texts' font.
+function noteHaloFont(font) {
+  if (font === haloFont) {
+    if (haloFontFrames < 2) haloFontFrames++;
+    return;
+  }
+  haloFont = font;
+  haloFontFrames = 1;
+  halos.clear();
+}
+
+function haloPicture(words, style, phaseX, phaseY) {
+  const key = style.name + ' ' + Math.round(phaseX * 64) + ' ' + Math.round(phaseY * 64) + ' ' + words;
+  let halo = halos.get(key);
+  if (halo) return halo;
+  if (halos.size >= HALO_LIMIT) halos.clear();
+  const metrics = ctx.measureText(words);
+  // The shadow reaches about three times its blur's deviation (half the
+  // blur) past the glyphs, in device pixels.
+  const pad = Math.ceil(style.blur * 2 * dpr) + 2;
+  const penX = pad + Math.ceil(metrics.actualBoundingBoxLeft * dpr);
+  const penY = pad + Math.ceil(metrics.actualBoundingBoxAscent * dpr);
+  const picture = document.createElement('canvas');
+  // A canvas outside the document knows nothing of its language, which picks
+  // the font of a full-width character: it takes the page's.
+  picture.lang = document.documentElement.lang;
+  picture.width = penX + Math.ceil(metrics.actualBoundingBoxRight * dpr) + pad;
+  picture.height = penY + Math.ceil(metrics.actualBoundingBoxDescent * dpr) + pad;
+  const context = picture.getContext('2d');
+  // The glyphs go one picture's width to the left, out of the picture, and
+  // their shadow the same distance to the right, onto the pen's position.
+  const away = picture.width;
+  context.setTransform(dpr, 0, 0, dpr, penX + phaseX - away, penY + phaseY);
+  context.font = ctx.font;
+  context.textAlign = 'start';
+  context.textBaseline = 'alphabetic';
+  context.direction = 'ltr';
+  context.fillStyle = style.color;
+  context.shadowBlur = style.blur;
+  context.shadowColor = style.color;
+  context.shadowOffsetX = away;
+  context.fillText(words, 0, 0);
+  halo = { canvas: picture, penX, penY };
+  halos.set(key, halo);
+  return halo;
 }
 
 // True when the frame just drawn already shows the resting kitten and no

@@ -64,6 +64,18 @@ bool Probe::report(std::string_view text, Clock::time_point now) {
     }
     return any;
   }
+  // {"frames": [total frames run, milliseconds since the epoch of the last]}
+  auto frames = message.find("frames");
+  if (frames != message.end()) {
+    if (!frames->is_array() || frames->size() != 2 || !(*frames)[0].is_number_unsigned() ||
+        !(*frames)[1].is_number())
+      return false;
+    const double ms = (*frames)[1].get<double>();
+    if (!std::isfinite(ms) || ms < 0 || ms > 1e15) return false;
+    const auto ran = Clock::time_point{} + std::chrono::microseconds(std::llround(ms * 1000.0));
+    line("frames n=" + std::to_string((*frames)[0].get<std::uint64_t>()) + " t=" + std::to_string(micros(ran)));
+    return true;
+  }
   auto frame = message.find("frame");
   if (frame != message.end() && *frame == "first" && !firstFrameSeen_) {
     firstFrameSeen_ = true;
@@ -84,18 +96,38 @@ const char* Probe::firstFrameScript() {
   // The first image drawn into a canvas of the document is the page's first
   // frame (drawing into a detached canvas does not count); it is on
   // screen once the display frame after the one that painted it begins.
+  // Every display-frame callback the page runs is counted, and the count
+  // reported at most once a second while frames run (none while the page
+  // rests, so an idle page stays idle).
   return R"JS((() => {
   const proto = window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype;
   const handlers = window.webkit && window.webkit.messageHandlers;
   if (!proto || !handlers || !handlers.pocorin) return;
+  const post = (message) => handlers.pocorin.postMessage(JSON.stringify(message));
   const drawImage = proto.drawImage;
   proto.drawImage = function (...args) {
     if (!(this.canvas && this.canvas.isConnected)) return drawImage.apply(this, args);
     proto.drawImage = drawImage;
-    requestAnimationFrame(() => requestAnimationFrame(() =>
-      handlers.pocorin.postMessage(JSON.stringify({ type: 'probe', frame: 'first' }))));
+    requestAnimationFrame(() => requestAnimationFrame(() => post({ type: 'probe', frame: 'first' })));
     return drawImage.apply(this, args);
   };
+  const request = window.requestAnimationFrame.bind(window);
+  let frames = 0;
+  let lastFrame = 0;
+  let reportDue = false;
+  const report = () => {
+    reportDue = false;
+    post({ type: 'probe', frames: [frames, lastFrame] });
+  };
+  window.requestAnimationFrame = (callback) => request((time) => {
+    frames += 1;
+    lastFrame = performance.timeOrigin + performance.now();
+    if (!reportDue) {
+      reportDue = true;
+      setTimeout(report, 1000);
+    }
+    callback(time);
+  });
 })();)JS";
 }
 

@@ -13,6 +13,9 @@
 //                                         of a millisecond)
 //   first-frame t=<us> since_start_us=<d> the page's first drawn frame was
 //                                         painted
+//   frames n=<total> t=<us>               the page has run <total> display
+//                                         frames, the last at t (reported at
+//                                         most once a second while it animates)
 //
 // The events themselves carry no number, so that they reach the page as in a
 // normal run (numbered events sent as scripts were each a new program for the
@@ -58,7 +61,8 @@ class Probe {
   std::uint64_t emitted(Clock::time_point now = Clock::now());
   // The page's report message (already known to be one): for each event of
   // its batch, in order, answers the oldest event awaiting a report and logs a
-  // handled line when a subscriber heard it; or logs the first-frame line.
+  // handled line when a subscriber heard it; or logs the first-frame line or
+  // the page's count of display frames.
   // False for a report that logs nothing.
   bool report(std::string_view message, Clock::time_point now = Clock::now());
 

@@ -75,6 +75,21 @@ TEST_F(ProbeFile, WritesEmitHandledAndFirstFrameLines) {
   EXPECT_NE(got[9].find(" since_start_us="), std::string::npos) << got[9];
 }
 
+TEST_F(ProbeFile, LogsThePagesFrameCountAndRefusesAMalformedOne) {
+  {
+    probe::Probe on(path_.string());
+    EXPECT_TRUE(on.report(R"({"type":"probe","frames":[120,1700000000002.5]})"));
+    for (const char* bad : {R"({"type":"probe","frames":[-1,1700000000002.5]})",
+                            R"({"type":"probe","frames":[1.5,1700000000002.5]})",
+                            R"({"type":"probe","frames":[3,"x"]})", R"({"type":"probe","frames":[3,-2]})",
+                            R"({"type":"probe","frames":[3]})", R"({"type":"probe","frames":7})"})
+      EXPECT_FALSE(on.report(bad)) << bad;
+  }
+  auto got = lines(path_);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1], "frames n=120 t=1700000000002500");
+}
+
 TEST_F(ProbeFile, AppendsAndForgetsEventsNeverReported) {
   { std::ofstream(path_) << "earlier\n"; }
   probe::Probe on(path_.string());

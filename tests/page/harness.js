@@ -101,6 +101,7 @@ class CanvasElement extends Element {
   constructor(document, recorder) {
     super(document, 'canvas');
     this.recorder = recorder;
+    recorder.canvas = this;
     this.backing = { width: 300, height: 150 };
   }
   // The width and height attributes are unsigned longs: fractions truncate.
@@ -125,7 +126,8 @@ class Document extends Target {
     const canvas = card.appendChild(new CanvasElement(this, recorder));
     canvas.id = 'kittenCanvas';
   }
-  createElement(tag) { return new Element(this, tag); }
+  // A canvas the page makes for itself gets a recorder of its own.
+  createElement(tag) { return tag === 'canvas' ? new CanvasElement(this, new Recorder()) : new Element(this, tag); }
   getElementById(id) {
     const walk = (node) => {
       if (node.id === id) return node;
@@ -143,6 +145,7 @@ class Document extends Target {
 
 const DEFAULT_STATE = {
   globalAlpha: 1,
+  filter: 'none',
   fillStyle: '#000000',
   shadowBlur: 0,
   shadowColor: 'rgba(0, 0, 0, 0)',
@@ -180,6 +183,7 @@ class Recorder {
   record(op, args, extra = {}) { this.ops.push({ op, args, state: this.snapshot(), ...extra }); }
   save() { this.stack.push(this.snapshot()); }
   restore() { if (this.stack.length) this.state = this.stack.pop(); }
+  setTransform(a, b, c, d, e, f) { this.state.matrix = [a, b, c, d, e, f]; }
   translate(x, y) {
     const m = this.state.matrix;
     m[4] += m[0] * x + m[2] * y;
@@ -191,7 +195,24 @@ class Recorder {
     this.record('scale', [x, y]);
   }
   clearRect(...args) { this.record('clearRect', args); }
-  drawImage(image, ...args) { this.record('drawImage', args, { image: image.src }); }
+  // An image by its source; a canvas of the page's with what was drawn on it
+  // since it was last cleared.
+  drawImage(image, ...args) {
+    if (image instanceof CanvasElement) {
+      const ops = image.recorder.ops;
+      const cleared = ops.findLastIndex((op) => op.op === 'clearRect');
+      this.record('drawImage', args, { image: 'canvas', drawn: ops.slice(cleared + 1) });
+    } else {
+      this.record('drawImage', args, { image: image.src });
+    }
+  }
+  // Metrics of a font of N px: every glyph 0.6 N wide, N high above the baseline.
+  measureText(text) {
+    const px = Number((/([\d.]+)px/.exec(this.state.font) || [0, 10])[1]);
+    const width = 0.6 * px * String(text).length;
+    return { width, actualBoundingBoxLeft: 0, actualBoundingBoxRight: width,
+      actualBoundingBoxAscent: px, actualBoundingBoxDescent: 0.25 * px };
+  }
   beginPath() { this.path = []; }
   arc(...args) { this.path.push(['arc', ...args]); }
   fill() { this.record('fill', [], { path: this.path.map((p) => [...p]) }); }
@@ -212,6 +233,35 @@ class FakeImage extends Target {
     this.source = String(value);
     this.page.sourcesSet.push(this.source);
   }
+}
+
+// A layer of sparks drawn blurred (at its colour's alpha) and then as it is
+// stands for its sparks filled with a shadow: the blur's deviation is half
+// the shadow's blur, and the shadow has the colour of the spark.
+function expandLayers(ops) {
+  const out = [];
+  for (let i = 0; i < ops.length; i++) {
+    const op = ops[i];
+    if (!op.drawn) {
+      out.push(op);
+      continue;
+    }
+    const blur = /^blur\(([\d.]+)px\)$/.exec(op.state.filter);
+    const next = ops[i + 1];
+    const fills = op.drawn.filter((fill) => fill.op === 'fill');
+    if (blur && next && next.drawn && next.state.filter === 'none') {
+      i++;
+      out.push(...fills.map((fill) => {
+        const alpha = parseInt(fill.state.fillStyle.slice(7, 9), 16) / 255;
+        const halo = op.state.globalAlpha === alpha
+          ? { shadowBlur: 2 * Number(blur[1]), shadowColor: fill.state.fillStyle } : { haloAlpha: op.state.globalAlpha };
+        return { ...fill, state: { ...fill.state, ...halo } };
+      }));
+    } else {
+      out.push(...fills);
+    }
+  }
+  return out;
 }
 
 // A deterministic fallback for random numbers once the scripted ones run out.
@@ -360,10 +410,10 @@ function loadPage(options = {}) {
     framePending: () => page.frameCallbacks.size > 0,
 
     // The recorded operations split into frames: each frame begins with the
-    // clear of the whole canvas.
+    // clear of the whole canvas; layers of sparks stand for their sparks.
     frames() {
       const frames = [];
-      for (const op of recorder.ops) {
+      for (const op of expandLayers(recorder.ops)) {
         if (op.op === 'clearRect') frames.push([]);
         if (frames.length) frames[frames.length - 1].push(op);
       }
@@ -371,7 +421,7 @@ function loadPage(options = {}) {
     },
     lastFrame() {
       const start = recorder.ops.findLastIndex((op) => op.op === 'clearRect');
-      return start < 0 ? undefined : recorder.ops.slice(start);
+      return start < 0 ? undefined : expandLayers(recorder.ops.slice(start));
     },
 
     key(key, modifiers = {}) {

@@ -74,6 +74,9 @@ test('decay begins only after more than 900 ms of quiet', () => {
 
 test('lifetimes: sparks 67 frames, texts 80, big texts 146', () => {
   const page = loadPage();
+  // Every live spark drawn, also those flown off the canvas (the fast
+  // drawing leaves those out).
+  page.set('fastDrawing', false);
   // Combo 9, then a click that makes a big text.
   streakTo(page, 8);
   page.advance(100);

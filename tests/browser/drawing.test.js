@@ -1,0 +1,215 @@
+'use strict';
+// The fast drawing paints what the straightforward drawing paints: the same
+// deterministic states (fixed random numbers, Playwright's fake clock) drawn
+// both ways in Debian's Chromium and compared pixel by pixel. Both pictures
+// (and their difference, amplified) land side by side in
+// test-output/drawing/<state>-dpr<ratio>.png for a person to look at.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const ROOT = path.join(__dirname, '..', '..');
+const DIST = path.join(ROOT, 'frontend', 'dist');
+const STUB = path.join(__dirname, 'stub-runtime.js');
+const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'drawing');
+
+let server;
+let base;
+let browser;
+
+test.before(async () => {
+  server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(DIST, name);
+    if (!file.startsWith(DIST + path.sep) || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    const type = { '.html': 'text/html; charset=utf-8', '.css': 'text/css', '.js': 'text/javascript', '.png': 'image/png' };
+    response.writeHead(200, { 'Content-Type': type[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: process.env.POCORIN_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+  });
+  fs.mkdirSync(OUTPUT, { recursive: true });
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (server) await new Promise((resolve) => server.close(resolve));
+});
+
+async function openPage(dpr) {
+  const context = await browser.newContext({ viewport: { width: 300, height: 300 }, deviceScaleFactor: dpr });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.addInitScript({ path: STUB });
+  // The same random numbers on every run.
+  await page.addInitScript(() => {
+    let state = 12345;
+    Math.random = () => {
+      state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+      return state / 2 ** 32;
+    };
+  });
+  await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
+  await page.goto(base, { waitUntil: 'load' });
+  await page.waitForFunction(() => Object.values(assets).every((image) => image.complete && image.naturalWidth > 0));
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  return { context, page, errors };
+}
+
+// Actions `gap` ms apart, the frames between them run at the display's pace.
+async function act(page, keys, gap = 100) {
+  for (const key of keys) {
+    await page.evaluate((k) => performAction(k || undefined), key);
+    await page.clock.runFor(gap);
+  }
+}
+
+// The canvas drawn from the same state both ways and compared in the page:
+// over premultiplied RGBA (the page is composited onto the desktop, so a
+// nearly transparent pixel's colour counts for as little as it shows), the
+// mean absolute difference per channel, the worst one, and the pixels with
+// a channel off by more than 16 of 255. Also a PNG of straightforward | fast
+// | difference x 8 on a checkerboard, so that transparency shows.
+async function drawBothWays(page) {
+  return page.evaluate(() => {
+    const read = () => ctx.getImageData(0, 0, canvas.width, canvas.height);
+    fastDrawing = false;
+    drawFrame();
+    const plain = read();
+    fastDrawing = true;
+    drawFrame();
+    const fast = read();
+
+    const a = plain.data;
+    const b = fast.data;
+    const diff = new ImageData(canvas.width, canvas.height);
+    let sum = 0;
+    let worst = 0;
+    let off = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      let far = 0;
+      for (let c = 0; c < 4; c++) {
+        const pa = c === 3 ? a[i + 3] : a[i + c] * a[i + 3] / 255;
+        const pb = c === 3 ? b[i + 3] : b[i + c] * b[i + 3] / 255;
+        const d = Math.abs(pa - pb);
+        sum += d;
+        worst = Math.max(worst, d);
+        far = Math.max(far, d);
+      }
+      if (far > 16) off++;
+      diff.data[i] = diff.data[i + 1] = diff.data[i + 2] = Math.min(255, far * 8);
+      diff.data[i + 3] = 255;
+    }
+
+    const { width, height } = canvas;
+    const out = document.createElement('canvas');
+    out.width = width * 3 + 16;
+    out.height = height;
+    const c = out.getContext('2d');
+    for (let y = 0; y < height; y += 10) {
+      for (let x = 0; x < out.width; x += 10) {
+        c.fillStyle = (x + y) % 20 ? '#d8d8d8' : '#a8a8a8';
+        c.fillRect(x, y, 10, 10);
+      }
+    }
+    const put = (pixels, x) => {
+      const layer = document.createElement('canvas');
+      layer.width = width;
+      layer.height = height;
+      layer.getContext('2d').putImageData(pixels, 0, 0);
+      c.drawImage(layer, x, 0);
+    };
+    put(plain, 0);
+    put(fast, width + 8);
+    put(diff, 2 * width + 16);
+    return {
+      mean: sum / a.length,
+      worst,
+      within: 1 - off / (a.length / 4),
+      off,
+      halos: halos.size,
+      png: out.toDataURL('image/png').split(',')[1],
+    };
+  });
+}
+
+// Each state: how to reach it, and what it must hold for the fast drawing's
+// own paths to be the ones compared.
+const STATES = [
+  { name: 'quiet', reach: async (page) => page.clock.runFor(3000), check: () => {} },
+  {
+    name: 'combo-5',
+    reach: async (page) => act(page, ['a', '', 's', '', 'd', 'f']),
+    check: (state) => assert.equal(state.combo, 5),
+  },
+  {
+    name: 'combo-12-glowing',
+    reach: async (page) => act(page, 'asdfjklasdfjk'.split(''), 60),
+    check: (state) => {
+      assert.equal(state.combo, 12);
+      assert.ok(state.halos > 0, 'the texts\' halos come from pictures');
+    },
+  },
+  {
+    name: 'big-text',
+    // Clicks until a big text shows, then a few frames.
+    reach: async (page) => {
+      for (let i = 0; i < 60; i++) {
+        await act(page, [''], 80);
+        if (await page.evaluate(() => floatingTexts.some((text) => text.bigTextSwitch))) break;
+      }
+      await page.clock.runFor(160);
+    },
+    check: (state) => assert.ok(state.big, 'a big text is on the canvas'),
+  },
+  {
+    name: 'powered',
+    // A power timer may have fired since the last frame: up to the next one.
+    reach: async (page) => {
+      await act(page, 'qwertyuiopasdfg'.split(''), 50);
+      for (let i = 0; i < 20 && !(await page.evaluate(() => powered)); i++) await page.clock.runFor(1);
+    },
+    check: (state) => assert.ok(state.powered && state.combo > 10, JSON.stringify(state)),
+  },
+];
+
+for (const dpr of [1, 1.5]) {
+  test(`the fast drawing looks the same as the straightforward one (pixel ratio ${dpr})`, async (t) => {
+    for (const state of STATES) {
+      await t.test(state.name, async (st) => {
+        const { context, page, errors } = await openPage(dpr);
+        try {
+          await state.reach(page);
+          const facts = await page.evaluate(() => ({
+            combo: comboCount,
+            powered,
+            big: floatingTexts.some((text) => text.bigTextSwitch && text.y > 0),
+          }));
+          const { mean, worst, within, off, halos, png } = await drawBothWays(page);
+          state.check({ ...facts, halos });
+          fs.writeFileSync(path.join(OUTPUT, `${state.name}-dpr${dpr}.png`), Buffer.from(png, 'base64'));
+          const detail = `mean ${mean.toFixed(3)}, worst ${worst.toFixed(1)}, ${off} pixels off by more than 16`;
+          st.diagnostic(detail);
+          assert.ok(mean <= 1, `mean absolute difference per channel ${detail}`);
+          assert.ok(within >= 0.999, `99.9 % of pixels within 16 of 255: ${detail}`);
+          assert.deepEqual(errors, []);
+        } finally {
+          await context.close();
+        }
+      });
+    }
+  });
+}
