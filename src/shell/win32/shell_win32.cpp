@@ -8,7 +8,8 @@
 //  - one queue of work for the UI thread, fed from any thread, that wakes
 //    the loop with a private message;
 //  - key-downs for the accelerators (matched by the page host), screens,
-//    placement, the system's move and edge resize, a failed browser process;
+//    placement, the system's move and edge resize, a failed browser process,
+//    the page reloaded after its renderer ended;
 //  - the WebView2 runtime check before any window exists.
 // What is the same on every platform (message dispatch, start-up order,
 // first show, domReady, accelerators) is the page host's (../page_host.hpp).
@@ -140,6 +141,7 @@ class Win32Shell final : public PageBackend {
     // Queued, so that a load that completes inside navigate() is handled in the loop.
     handlers.onLoadCompleted = [this] {
       post([this] {
+        reloadsSinceLoad_ = 0;
         if (hwnd_) host_.loadCompleted();
       });
     };
@@ -267,7 +269,15 @@ class Win32Shell final : public PageBackend {
       ExitProcess(static_cast<UINT>(-1));
     }
     // A renderer that ended or hangs: the window at least becomes visible.
-    if (hwnd_) host_.showOnce();
+    if (!hwnd_) return;
+    host_.showOnce();
+    // One that ended took the page with it: load it again (its completed load
+    // runs domReady again). A page whose renderer keeps dying before it loads
+    // is given up after a few tries. One that hangs may come back by itself.
+    if (failure != WebView::Handlers::Failure::RendererExited || !webView_) return;
+    if (reloadsSinceLoad_ >= kMaxReloads) return;
+    ++reloadsSinceLoad_;
+    webView_->reload();
   }
 
   // The system's own move (HTCAPTION) or resize (an edge) of the window.
@@ -283,6 +293,9 @@ class Win32Shell final : public PageBackend {
   HWND hwnd_ = nullptr;  // UI thread only
   UiQueue queue_;
   std::unique_ptr<WebView> webView_;
+  // Reloads after a renderer ended, since the last completed load (UI thread).
+  static constexpr int kMaxReloads = 3;
+  int reloadsSinceLoad_ = 0;
 };
 
 }  // namespace

@@ -39,6 +39,9 @@ class WebView {
   virtual void addDocumentStartScript(std::string script) = 0;
   // Serves the page from `assets` (and nothing else) and loads index.html.
   virtual void navigate(const AssetSet& assets) = 0;
+  // Loads the current page again (after its renderer ended); before the
+  // first navigation has started it does nothing, that navigation loads it.
+  virtual void reload() = 0;
   // Runs `script` in the current page. UI thread only.
   virtual void executeScript(std::string script) = 0;
   // Fits the web view to the host window's client area (physical pixels).

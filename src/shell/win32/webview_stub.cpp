@@ -15,12 +15,24 @@ void StubWebView::addDocumentStartScript(std::string script) {
 }
 
 void StubWebView::navigate(const AssetSet& assets) {
+  bool found = assets.find("index.html").has_value();
   {
     std::lock_guard guard(lock_);
     ++navigations_;
+    pageFound_ = found;
   }
   // A page that cannot be found never completes a load.
-  if (autoLoad_ && assets.find("index.html")) completeLoad();
+  if (autoLoad_ && found) completeLoad();
+}
+
+void StubWebView::reload() {
+  bool found = false;
+  {
+    std::lock_guard guard(lock_);
+    ++reloads_;
+    found = pageFound_;
+  }
+  if (autoLoad_ && found) completeLoad();
 }
 
 void StubWebView::executeScript(std::string script) {
@@ -60,6 +72,11 @@ std::vector<std::string> StubWebView::executedScripts() const {
 int StubWebView::navigations() const {
   std::lock_guard guard(lock_);
   return navigations_;
+}
+
+int StubWebView::reloads() const {
+  std::lock_guard guard(lock_);
+  return reloads_;
 }
 
 int StubWebView::width() const {

@@ -15,12 +15,14 @@ namespace shell {
 
 class StubWebView : public WebView {
  public:
-  // `autoLoad`: complete a load after every navigation, as a page that loads
-  // at once would. `onScript` sees every executed script (UI thread).
+  // `autoLoad`: complete a load after every navigation and every reload of a
+  // page that was found, as a page that loads at once would. `onScript` sees
+  // every executed script (UI thread).
   StubWebView(Handlers handlers, bool autoLoad, std::function<void(const std::string&)> onScript = {});
 
   void addDocumentStartScript(std::string script) override;
   void navigate(const AssetSet& assets) override;
+  void reload() override;
   void executeScript(std::string script) override;
   void resize(int width, int height) override;
 
@@ -32,6 +34,7 @@ class StubWebView : public WebView {
   std::vector<std::string> documentStartScripts() const;
   std::vector<std::string> executedScripts() const;
   int navigations() const;
+  int reloads() const;
   int width() const;
   int height() const;
 
@@ -43,6 +46,8 @@ class StubWebView : public WebView {
   std::vector<std::string> startScripts_;
   std::vector<std::string> scripts_;
   int navigations_ = 0;
+  int reloads_ = 0;
+  bool pageFound_ = false;
   int width_ = 0;
   int height_ = 0;
 };

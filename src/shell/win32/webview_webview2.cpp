@@ -11,7 +11,7 @@
 //  - the page runtime added before the first navigation; string messages of
 //    the page's own document to onMessage, anything else dropped;
 //  - completed loads, accelerator key-downs and process failures to the
-//    shell's handlers.
+//    shell's handlers; a reload of the page on the shell's request.
 // Every runtime callback reaches the web view through a weak reference, so a
 // late one after the view is gone does nothing.
 #include "webview_webview2.hpp"
@@ -192,6 +192,12 @@ class Core : public std::enable_shared_from_this<Core> {
     if (pendingScripts_ == 0) startNavigation();
   }
 
+  // The reload is a navigation like the first: served by the resource
+  // handler, its completion reported as a completed load.
+  void reload() {
+    if (webView_ && navigated_) webView_->Reload();
+  }
+
   void executeScript(const std::string& script) {
     if (webView_) webView_->ExecuteScript(widen(script).c_str(), ignoreResult().get());
   }
@@ -349,6 +355,7 @@ class WebView2View final : public WebView {
 
   void addDocumentStartScript(std::string script) override { core_->addDocumentStartScript(script); }
   void navigate(const AssetSet& assets) override { core_->navigate(assets); }
+  void reload() override { core_->reload(); }
   void executeScript(std::string script) override { core_->executeScript(script); }
   void resize(int width, int height) override { core_->resize(width, height); }
 

@@ -23,9 +23,10 @@
 // POCORIN_FAKE_RUNTIME_FAIL=environment or =controller makes that step fail;
 // =load leaves the program's own navigation pending for ever; =silent never
 // answers the request for an environment.
-// A navigation is served through the binding's resource handler like a real
-// load: NavigationStarting, WebResourceRequested for the document,
-// NavigationCompleted (a success when the answer had status 200).
+// A navigation, and a Reload of the top frame's last one, is served through
+// the binding's resource handler like a real load: NavigationStarting,
+// WebResourceRequested for the document, NavigationCompleted (a success when
+// the answer had status 200). With =load a Reload loads nothing either.
 #include <windows.h>
 #include <objbase.h>
 #include <shlwapi.h>
@@ -487,8 +488,18 @@ class WebView final : public ComObject<StubWebView> {
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     std::string target = uri ? narrow(uri) : "";
     log("webview.Navigate " + target);
+    source_ = target;
     if (Runtime::get().failStep() == "load") return S_OK;  // a page that never loads
     ComPtr<WebView> self(this);
+    Runtime::get().post([self, target] { self->navigation(target, false); });
+    return S_OK;
+  }
+  // Loads the current top-level document again, as a navigation of its own.
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    log("webview.Reload");
+    if (Runtime::get().failStep() == "load" || source_.empty()) return S_OK;
+    ComPtr<WebView> self(this);
+    std::string target = source_;
     Runtime::get().post([self, target] { self->navigation(target, false); });
     return S_OK;
   }
@@ -546,6 +557,7 @@ class WebView final : public ComObject<StubWebView> {
     }
     log(std::string(frame ? "frame-navigation " : "navigation ") + uri + " allowed");
     if (frame) return;
+    source_ = uri;
     Response* response = nullptr;
     auto args = serve(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, response);
     bool success = response && response->status() == 200;
@@ -614,6 +626,7 @@ class WebView final : public ComObject<StubWebView> {
   ComPtr<Settings> settings_ = ComPtr<Settings>::adopt(new Settings());
   std::vector<std::string> filters_;
   std::string document_;
+  std::string source_;  // the top frame's last navigation, what a reload loads
   UINT64 navigations_ = 0;
   int scripts_ = 0;
   Event<ICoreWebView2NavigationStartingEventHandler> onNavigationStarting_{"NavigationStarting"};
