@@ -19,7 +19,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "lib"))
-from harness import Checks, wait_until  # noqa: E402
+from harness import Checks, wait_until, x_session_env  # noqa: E402
 
 TITLE = "Pocorin"
 check = Checks(detail_when_passed=False)
@@ -109,9 +109,7 @@ def main():
     runtime = tempfile.mkdtemp(prefix="pocorin-e2e-run-")
     os.chmod(runtime, 0o700)
     output = open(os.path.join(runtime, "stdout"), "w+")
-    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime)
-    for name in ("GDK_SCALE", "GDK_DPI_SCALE", "GDK_BACKEND", "WAYLAND_DISPLAY"):
-        env.pop(name, None)
+    env = x_session_env(HOME=home, XDG_RUNTIME_DIR=runtime)
 
     other = subprocess.Popen(["xmessage", "-geometry", "400x200+50+50", "outside"],
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

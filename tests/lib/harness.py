@@ -13,6 +13,7 @@ X session's functions take those as `start(args, **popen_kwargs)` and
 `tool(*args) -> CompletedProcess`.
 """
 
+import os
 import time
 from pathlib import Path
 
@@ -105,6 +106,21 @@ def web_processes(pid):
 
 
 # --- the X session -------------------------------------------------------------------
+
+# What a test's X session must not inherit from the caller's desktop: a
+# Wayland session (the program would pick its evdev listener), scaling, and
+# the user's own folders.
+SESSION_VARIABLES = ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "GDK_SCALE", "GDK_DPI_SCALE", "GDK_BACKEND",
+                     "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME")
+
+
+def x_session_env(base=None, **values):
+    """A copy of `base` (the process's environment) for a private X session:
+    without SESSION_VARIABLES, with `values` set."""
+    env = {k: v for k, v in (os.environ if base is None else base).items() if k not in SESSION_VARIABLES}
+    env.update(values)
+    return env
+
 
 def free_display():
     for number in range(50, 100):
