@@ -69,7 +69,9 @@ def count(windows, seconds):
                 handle = ctypes.cast(ctypes.byref(event), ctypes.POINTER(ctypes.c_ulong))[5]
                 if handle in reports:
                     reports[handle] += 1
-                    damage.XDamageSubtract(display, handle, 0, 0)
+                # Every object reports again only once its damage is taken.
+                for each in handles:
+                    damage.XDamageSubtract(display, each, 0, 0)
         x11.XFlush(display)
         left = end - time.monotonic()
         if left <= 0:

@@ -347,12 +347,14 @@ let fastDrawing = true;
 // Sparks. Each is drawn with its colour and alpha as Particle.draw() would,
 // with one fill colour per run of sparks of the same colour and no saved
 // state per spark. Glowing sparks of one colour are first painted into a
-// layer; the layer drawn blurred is their halo, and drawn again as it is,
-// their circles. A shadow's blur of 10 is a blur with a deviation of 5
+// layer, and the layer is drawn with their halo: one blur per layer instead
+// of one per spark. A shadow's blur of 10 is a blur with a deviation of 5
 // device pixels, and a shadow has the shadow colour's alpha times that of
-// what casts it; painting in one colour in any order gives the same result,
-// so only the runs of a colour need keeping apart. (The context's shadow of
-// the layer would be the same halo at twenty times the cost in WebKit.)
+// what casts it, so the halo is the layer's shadow, or the layer drawn
+// blurred by a filter at the colour's alpha (where the context's filter
+// blurs: WebKitGTK 2.50 has the property but ignores it). Painting in one
+// colour in any order gives the same result, so only the runs of a colour
+// need keeping apart.
 let sparkLayer = null;
 // How far a halo reaches past its circle (CSS px): the blur's deviation of 5
 // device pixels, four times over. Sparks farther than that beyond the canvas
@@ -412,17 +414,35 @@ function fillSparks(context, start, end, color, step, reach) {
   return box;
 }
 
-// Where circles overlap in the layer, its shadow is fainter than the
-// shadows of the circles one by one would be; sparks made by one action
-// overlap most and follow each other in the list, so each layer takes every
-// SPARK_LAYERS-th spark.
-let SPARK_LAYERS = 2;
+// Whether the context's filter blurs: a dot drawn blurred reaches its
+// neighbour pixel.
+let filterBlurs = null;
+function canvasFilterBlurs() {
+  if (filterBlurs === null) {
+    const test = document.createElement('canvas');
+    test.width = 5;
+    test.height = 1;
+    const context = test.getContext('2d');
+    context.filter = 'blur(1px)';
+    context.fillStyle = '#000';
+    context.fillRect(2, 0, 1, 1);
+    filterBlurs = context.getImageData(3, 0, 1, 1).data[3] > 0;
+  }
+  return filterBlurs;
+}
 
+// Where circles overlap in the layer, its halo is fainter than the halos of
+// the circles one by one would be; sparks made by one action overlap most
+// and follow each other in the list, so where a blur costs little each of
+// two layers takes every other spark. (A shadow of the layer costs WebKit
+// about 2 ms.)
 function drawGlowingRun(start, end, color) {
   const layer = sparkLayerContext();
   const alpha = parseInt(color.slice(7, 9), 16) / 255;
-  for (let first = start; first < Math.min(end, start + SPARK_LAYERS); first++) {
-    const [left, top, right, bottom] = fillSparks(layer, first, end, color, SPARK_LAYERS, HALO_REACH);
+  const filter = canvasFilterBlurs();
+  const layers = filter ? 2 : 1;
+  for (let first = start; first < Math.min(end, start + layers); first++) {
+    const [left, top, right, bottom] = fillSparks(layer, first, end, color, layers, HALO_REACH);
     if (!(right > left)) continue;
     // The box in the canvas's pixels, a pixel wider for the circles' edges,
     // within the layer.
@@ -437,11 +457,16 @@ function drawGlowingRun(start, end, color) {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     const sx = x0 + LAYER_MARGIN;
     const sy = y0 + LAYER_MARGIN;
-    ctx.filter = 'blur(5px)';
-    ctx.globalAlpha = alpha;
-    ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
-    ctx.filter = 'none';
-    ctx.globalAlpha = 1;
+    if (filter) {
+      ctx.filter = 'blur(5px)';
+      ctx.globalAlpha = alpha;
+      ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
+      ctx.filter = 'none';
+      ctx.globalAlpha = 1;
+    } else {
+      ctx.shadowBlur = 10;
+      ctx.shadowColor = color;
+    }
     ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
     ctx.restore();
     layer.save();

@@ -3,7 +3,8 @@
 // deterministic states (fixed random numbers, Playwright's fake clock) drawn
 // both ways in Debian's Chromium and compared pixel by pixel. Both pictures
 // (and their difference, amplified) land side by side in
-// test-output/drawing/<state>-dpr<ratio>.png for a person to look at.
+// test-output/drawing/<state>-dpr<ratio>-<halo>.png for a person to look at
+// (the sparks' halos by a blur filter, or by shadows as in WebKitGTK).
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -83,14 +84,18 @@ async function act(page, keys, gap = 100) {
 // mean absolute difference per channel, the worst one, and the pixels with
 // a channel off by more than 16 of 255. Also a PNG of straightforward | fast
 // | difference x 8 on a checkerboard, so that transparency shows.
-async function drawBothWays(page) {
-  return page.evaluate(() => {
+// With `shadows`, the fast drawing casts the sparks' halos as shadows of
+// their layers, as in WebKitGTK, whose canvas filter does not blur.
+async function drawBothWays(page, shadows) {
+  return page.evaluate((shadowLayers) => {
     const read = () => ctx.getImageData(0, 0, canvas.width, canvas.height);
     fastDrawing = false;
     drawFrame();
     const plain = read();
     fastDrawing = true;
+    filterBlurs = shadowLayers ? false : null;
     drawFrame();
+    filterBlurs = null;
     const fast = read();
 
     const a = plain.data;
@@ -143,7 +148,7 @@ async function drawBothWays(page) {
       halos: halos.size,
       png: out.toDataURL('image/png').split(',')[1],
     };
-  });
+  }, shadows);
 }
 
 // Each state: how to reach it, and what it must hold for the fast drawing's
@@ -198,13 +203,17 @@ for (const dpr of [1, 1.5]) {
             powered,
             big: floatingTexts.some((text) => text.bigTextSwitch && text.y > 0),
           }));
-          const { mean, worst, within, off, halos, png } = await drawBothWays(page);
-          state.check({ ...facts, halos });
-          fs.writeFileSync(path.join(OUTPUT, `${state.name}-dpr${dpr}.png`), Buffer.from(png, 'base64'));
-          const detail = `mean ${mean.toFixed(3)}, worst ${worst.toFixed(1)}, ${off} pixels off by more than 16`;
-          st.diagnostic(detail);
-          assert.ok(mean <= 1, `mean absolute difference per channel ${detail}`);
-          assert.ok(within >= 0.999, `99.9 % of pixels within 16 of 255: ${detail}`);
+          for (const shadows of [false, true]) {
+            const { mean, worst, within, off, halos, png } = await drawBothWays(page, shadows);
+            state.check({ ...facts, halos });
+            const name = `${state.name}-dpr${dpr}-${shadows ? 'shadow' : 'filter'}.png`;
+            fs.writeFileSync(path.join(OUTPUT, name), Buffer.from(png, 'base64'));
+            const detail = `${name}: mean ${mean.toFixed(3)}, worst ${worst.toFixed(1)}, ` +
+              `${off} pixels off by more than 16`;
+            st.diagnostic(detail);
+            assert.ok(mean <= 1, `mean absolute difference per channel ${detail}`);
+            assert.ok(within >= 0.999, `99.9 % of pixels within 16 of 255: ${detail}`);
+          }
           assert.deepEqual(errors, []);
         } finally {
           await context.close();

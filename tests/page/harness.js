@@ -217,6 +217,10 @@ class Recorder {
   arc(...args) { this.path.push(['arc', ...args]); }
   fill() { this.record('fill', [], { path: this.path.map((p) => [...p]) }); }
   fillText(text, x, y) { this.record('fillText', [x, y], { text }); }
+  fillRect(...args) { this.record('fillRect', args); }
+  // Nothing is rasterised: every pixel reads as transparent, and a filter
+  // does not blur.
+  getImageData(x, y, width, height) { return { width, height, data: new Uint8ClampedArray(width * height * 4) }; }
 }
 
 // --- the page ---------------------------------------------------------------
@@ -235,9 +239,10 @@ class FakeImage extends Target {
   }
 }
 
-// A layer of sparks drawn blurred (at its colour's alpha) and then as it is
-// stands for its sparks filled with a shadow: the blur's deviation is half
-// the shadow's blur, and the shadow has the colour of the spark.
+// A layer of sparks drawn with a shadow, or drawn blurred (at its colour's
+// alpha) and then as it is, stands for its sparks filled with a shadow: the
+// blur's deviation is half the shadow's blur, and the shadow has the colour
+// of the spark.
 function expandLayers(ops) {
   const out = [];
   for (let i = 0; i < ops.length; i++) {
@@ -249,7 +254,10 @@ function expandLayers(ops) {
     const blur = /^blur\(([\d.]+)px\)$/.exec(op.state.filter);
     const next = ops[i + 1];
     const fills = op.drawn.filter((fill) => fill.op === 'fill');
-    if (blur && next && next.drawn && next.state.filter === 'none') {
+    if (op.state.shadowBlur > 0) {
+      const halo = { shadowBlur: op.state.shadowBlur, shadowColor: op.state.shadowColor };
+      out.push(...fills.map((fill) => ({ ...fill, state: { ...fill.state, ...halo } })));
+    } else if (blur && next && next.drawn && next.state.filter === 'none') {
       i++;
       out.push(...fills.map((fill) => {
         const alpha = parseInt(fill.state.fillStyle.slice(7, 9), 16) / 255;
