@@ -6,44 +6,22 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
+const { ROOT, startBrowser } = require('./fixture');
 
-const ROOT = path.join(__dirname, '..', '..');
-const DIST = path.join(ROOT, 'frontend', 'dist');
 const STUB = path.join(__dirname, 'stub-runtime.js');
 const OUTPUT = process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output');
-const TYPES = { '.html': 'text/html; charset=utf-8', '.css': 'text/css', '.js': 'text/javascript', '.png': 'image/png' };
 
-let server;
 let base;
 let browser;
+let closeBrowser;
 
 test.before(async () => {
-  server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(DIST, name);
-    if (!file.startsWith(DIST + path.sep) || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({
-    executablePath: process.env.POCORIN_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
-  });
+  ({ base, browser, close: closeBrowser } = await startBrowser());
 });
 
 test.after(async () => {
-  if (browser) await browser.close();
-  if (server) await new Promise((resolve) => server.close(resolve));
+  if (closeBrowser) await closeBrowser();
 });
 
 // A 300 x 300 window like the program's, the stub runtime, a fake clock, and
