@@ -40,7 +40,7 @@ from datetime import datetime, timezone
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "lib"))
-from harness import pss_kib, process_name, process_tree, wait_until  # noqa: E402
+from harness import pss_by_mapping, pss_kib, process_name, process_tree, wait_until  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -63,6 +63,11 @@ def cpu_ticks(pids):
 
 def pss_mib(pids):
     return sum(pss_kib(pid) for pid in pids) / 1024
+
+
+def private_mib(pid):
+    """Memory of the process's own, shared with no other process (USS)."""
+    return (pss_kib(pid, "Private_Clean:") + pss_kib(pid, "Private_Dirty:")) / 1024
 
 
 def cpu_percent_over(root, seconds, during=None, split=None):
@@ -207,6 +212,11 @@ def one_run(binary, args, work):
         result["pss_idle"] = pss_mib(process_tree(program.pid))
         result["pss_split"] = " ".join(f"{names([pid])[0]}:{pss_mib([pid]):.1f}"
                                        for pid in process_tree(program.pid) if names([pid]))
+        result["pss_mappings"] = "; ".join(
+            f"{names([pid])[0]} (private {private_mib(pid):.1f}): " + ", ".join(
+                f"{kind} {kib / 1024:.1f}" for kind, kib in sorted(pss_by_mapping(pid).items(), key=lambda kv: -kv[1])
+                if kib >= 512)
+            for pid in process_tree(program.pid) if names([pid]))
 
         window = wait_until(lambda: subprocess.run(
             ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid), "--name", "^Pocorin$"],
@@ -335,6 +345,10 @@ def table(runs, args):
     for index, run in enumerate(runs, 1):
         parts = [f"{name}: {run[f'split_{name}']}" for name, _, _ in LOADS if f"split_{name}" in run]
         details.append(f"- run {index}: " + "; ".join(parts) + f"; PSS idle {run.get('pss_split', '?')}")
+    details += ["", "Per run: PSS idle by process and mapping (MiB; kinds of 0.5 MiB and more), with each "
+                "process's private memory (its USS, which other processes' sharing leaves alone).", ""]
+    for index, run in enumerate(runs, 1):
+        details.append(f"- run {index}: {run.get('pss_mappings', '?')}")
     return "\n".join(header + lines + details) + "\n"
 
 

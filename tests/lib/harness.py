@@ -100,6 +100,43 @@ def pss_kib(pid, field="Pss:"):
     return 0
 
 
+# What a process's memory is made of, by the mapping it lies in (first match).
+MAPPING_KINDS = (
+    ("WebKit", ("libwebkit2gtk", "libjavascriptcoregtk")),
+    ("GL (Mesa, LLVM)", ("libgallium", "_dri.so", "libLLVM", "libGL", "libEGL", "libglapi", "libgbm", "libdrm")),
+    ("shared buffers", ("/memfd:", "/dev/shm/", "SYSV")),
+    ("fonts", (".ttf", ".otf", ".pcf", ".pfb", "fontconfig")),
+    ("other libraries", (".so",)),
+)
+
+
+def pss_by_mapping(pid):
+    """The process's PSS in KiB by kind of mapping: heap and anonymous memory,
+    stacks, the libraries of WebKit, of GL and the others, shared buffers,
+    fonts, other files. Empty when unreadable."""
+    kinds = {}
+    kind = None
+    try:
+        text = Path(f"/proc/{pid}/smaps").read_text()
+    except OSError:
+        return kinds
+    for line in text.splitlines():
+        head = line.split(None, 5)
+        if len(head) >= 5 and "-" in head[0] and ":" in head[3]:
+            name = head[5].strip() if len(head) == 6 else ""
+            if not name or name == "[heap]" or name.startswith("[anon"):
+                kind = "heap and anonymous"
+            elif name.startswith("[stack"):
+                kind = "stacks"
+            elif name.startswith("["):
+                kind = "kernel ([vdso], [vvar])"
+            else:
+                kind = next((k for k, marks in MAPPING_KINDS if any(m in name for m in marks)), "the program and other files")
+        elif line.startswith("Pss:") and kind:
+            kinds[kind] = kinds.get(kind, 0) + int(line.split()[1])
+    return kinds
+
+
 def web_processes(pid):
     """The WebKit web processes below `pid`."""
     return sorted(p for p in process_tree(pid) if process_name(p).startswith("WebKitWebProces"))
