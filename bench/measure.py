@@ -252,6 +252,9 @@ def one_run(binary, args, work):
         if latencies:
             result["latency_p50"] = percentile(latencies, 0.50)
             result["latency_p99"] = percentile(latencies, 0.99)
+            result["latency_spread"] = " ".join(
+                f"p{int(q * 100)} {percentile(latencies, q):.1f}" for q in (0.9, 0.95, 0.99)) + \
+                f" max {max(latencies):.1f}"
     finally:
         for proc in (program, term):
             if proc and proc.poll() is None:
@@ -349,6 +352,9 @@ def table(runs, args):
                 "process's private memory (its USS, which other processes' sharing leaves alone).", ""]
     for index, run in enumerate(runs, 1):
         details.append(f"- run {index}: {run.get('pss_mappings', '?')}")
+    if any("latency_spread" in run for run in runs):
+        details += ["", "Per run: latency (ms) at its 90th, 95th and 99th percentile, and its largest.", ""]
+        details += [f"- run {index}: {run.get('latency_spread', '?')}" for index, run in enumerate(runs, 1)]
     return "\n".join(header + lines + details) + "\n"
 
 

@@ -60,6 +60,17 @@ GObjectPtr<WebKitWebContext> newWebContext() {
   return context;
 }
 
+// Turns on one of WebKit's feature flags by its name; a WebKit without it
+// keeps its default.
+void enableFeature(WebKitSettings* settings, std::string_view name) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (webkit_feature_get_identifier(feature) == name) webkit_settings_set_feature_enabled(settings, feature, TRUE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 GObjectPtr<WebKitSettings> lockedDownSettings() {
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
   g_object_set(settings.get(),
@@ -85,6 +96,9 @@ GObjectPtr<WebKitSettings> lockedDownSettings() {
   // (docs/webkit-gtk.md).
   webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   webkit_settings_set_enable_2d_canvas_acceleration(settings.get(), FALSE);
+  // The compositor redraws only what changed since the buffer it draws into
+  // last showed, not the whole view, every frame (docs/webkit-gtk.md).
+  enableFeature(settings.get(), "UseDamagingInformationForCompositing");
   return settings;
 }
 
