@@ -240,9 +240,10 @@ class FakeImage extends Target {
 }
 
 // A layer of sparks drawn with a shadow, or drawn blurred (at its colour's
-// alpha) and then as it is, stands for its sparks filled with a shadow: the
-// blur's deviation is half the shadow's blur, and the shadow has the colour
-// of the spark.
+// alpha) and then as it is, or its shadow cast at half the resolution (with
+// half the blur) and then the layer as it is, stands for its sparks filled
+// with a shadow: the blur's deviation is half the shadow's blur, and the
+// shadow has the colour of the spark.
 function expandLayers(ops) {
   const out = [];
   for (let i = 0; i < ops.length; i++) {
@@ -254,7 +255,13 @@ function expandLayers(ops) {
     const blur = /^blur\(([\d.]+)px\)$/.exec(op.state.filter);
     const next = ops[i + 1];
     const fills = op.drawn.filter((fill) => fill.op === 'fill');
-    if (op.state.shadowBlur > 0) {
+    const halved = op.drawn.find((inner) => inner.drawn && inner.state.shadowBlur > 0);
+    if (halved && next && next.drawn && !(next.state.shadowBlur > 0)) {
+      i++;
+      const halo = { shadowBlur: 2 * halved.state.shadowBlur, shadowColor: halved.state.shadowColor };
+      out.push(...next.drawn.filter((fill) => fill.op === 'fill')
+        .map((fill) => ({ ...fill, state: { ...fill.state, ...halo } })));
+    } else if (op.state.shadowBlur > 0) {
       const halo = { shadowBlur: op.state.shadowBlur, shadowColor: op.state.shadowColor };
       out.push(...fills.map((fill) => ({ ...fill, state: { ...fill.state, ...halo } })));
     } else if (blur && next && next.drawn && next.state.filter === 'none') {
