@@ -514,7 +514,8 @@ function drawHaloHalved(source, sx, sy, width, height, x0, y0, color) {
 // Texts. A text's halo is the shadow of its glyphs alone, which depends on
 // the text, its style, the font and where the glyphs fall within a device
 // pixel: it is made once for each of these as a small picture, drawn at the
-// text's alpha and covered by the glyphs filled without a shadow. Pictures
+// text's alpha and covered by a picture of the glyphs, drawn at that alpha
+// too. Pictures
 // are made only for a font size that has held since the frame before (a
 // decaying combo changes it every frame); until then the context's shadow
 // draws the halo.
@@ -539,16 +540,11 @@ function drawTextFast(text) {
   const wholeX = Math.floor(penX);
   const wholeY = Math.floor(penY);
   const halo = haloPicture(text.text, style, penX - wholeX, penY - wholeY);
-  const opacity = Math.min(Math.pow(text.life, 1.5), 1);
   ctx.save();
-  ctx.globalAlpha = opacity;
+  ctx.globalAlpha = Math.min(Math.pow(text.life, 1.5), 1);
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.drawImage(halo.canvas, wholeX - halo.penX, wholeY - halo.penY);
-  ctx.restore();
-  ctx.save();
-  ctx.globalAlpha = opacity;
-  ctx.fillStyle = style.color;
-  ctx.fillText(text.text, text.x, text.y);
+  ctx.drawImage(halo.glyphs, wholeX - halo.penX, wholeY - halo.penY);
   ctx.restore();
 }
 
@@ -594,7 +590,21 @@ function haloPicture(words, style, phaseX, phaseY) {
   context.shadowColor = style.color;
   context.shadowOffsetX = away;
   context.fillText(words, 0, 0);
-  halo = { canvas: picture, penX, penY };
+  // The glyphs themselves, as fillText would cover the canvas's pixels: a
+  // picture costs WebKit less than half of shaping and filling the text.
+  const glyphs = document.createElement('canvas');
+  glyphs.lang = picture.lang;
+  glyphs.width = picture.width;
+  glyphs.height = picture.height;
+  const pen = glyphs.getContext('2d');
+  pen.setTransform(dpr, 0, 0, dpr, penX + phaseX, penY + phaseY);
+  pen.font = ctx.font;
+  pen.textAlign = 'start';
+  pen.textBaseline = 'alphabetic';
+  pen.direction = 'ltr';
+  pen.fillStyle = style.color;
+  pen.fillText(words, 0, 0);
+  halo = { canvas: picture, glyphs, penX, penY };
   halos.set(key, halo);
   return halo;
 }

@@ -239,11 +239,13 @@ class FakeImage extends Target {
   }
 }
 
-// A layer of sparks drawn with a shadow, or drawn blurred (at its colour's
-// alpha) and then as it is, or its shadow cast at half the resolution (with
-// half the blur) and then the layer as it is, stands for its sparks filled
-// with a shadow: the blur's deviation is half the shadow's blur, and the
-// shadow has the colour of the spark.
+// The fast drawing's pictures stand for what they show. A layer of sparks
+// drawn with a shadow, or drawn blurred (at its colour's alpha) and then as
+// it is, or its shadow cast at half the resolution (with half the blur) and
+// then the layer as it is, stands for its sparks filled with a shadow: the
+// blur's deviation is half the shadow's blur, and the shadow has the colour
+// of the spark. A picture of a text's glyphs stands for the text filled;
+// its halo's picture, for nothing.
 function expandLayers(ops) {
   const out = [];
   for (let i = 0; i < ops.length; i++) {
@@ -255,6 +257,16 @@ function expandLayers(ops) {
     const blur = /^blur\(([\d.]+)px\)$/.exec(op.state.filter);
     const next = ops[i + 1];
     const fills = op.drawn.filter((fill) => fill.op === 'fill');
+    // Where the picture puts the text, at the picture's alpha.
+    const glyphs = op.drawn.filter((inner) => inner.op === 'fillText' && !(inner.state.shadowBlur > 0));
+    if (glyphs.length) {
+      const [x, y] = op.args;
+      out.push(...glyphs.map((inner) => {
+        const [a, , , d, e, f] = inner.state.matrix;
+        return { ...inner, args: [(x + e) / a, (y + f) / d], state: { ...inner.state, globalAlpha: op.state.globalAlpha } };
+      }));
+      continue;
+    }
     const halved = op.drawn.find((inner) => inner.drawn && inner.state.shadowBlur > 0);
     if (halved && next && next.drawn && !(next.state.shadowBlur > 0)) {
       i++;
