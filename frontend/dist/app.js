@@ -464,7 +464,8 @@ function drawGlowingRun(start, end, color) {
       ctx.filter = 'none';
       ctx.globalAlpha = 1;
     } else {
-      drawHaloHalved(layer.canvas, sx, sy, width, height, x0, y0, color);
+      ctx.shadowBlur = 10;
+      ctx.shadowColor = color;
     }
     ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
     ctx.restore();
@@ -473,42 +474,6 @@ function drawGlowingRun(start, end, color) {
     layer.clearRect(sx, sy, width, height);
     layer.restore();
   }
-}
-
-// A shadow costs WebKit about 30 ns for each pixel it covers, which for the
-// sparks' layer (most of the canvas under fast typing) is two milliseconds a
-// frame. The halo is a blur with a deviation of 5 device pixels: smooth
-// enough to be made at half the resolution, with half the deviation, and
-// drawn back at twice the size, a quarter of the pixels blurred. It is cast
-// by the layer's circles drawn one picture's width to the left, out of the
-// picture, so that only the shadow lands in it.
-const HALO_DEVIATION = 5;              // device pixels
-const HALO_PAD = 2 * HALO_DEVIATION;   // halved pixels: four deviations
-let haloLayer = null;
-
-function haloLayerContext() {
-  if (!haloLayer) {
-    const layer = document.createElement('canvas');
-    layer.width = Math.ceil(sparkLayer.canvas.width / 2) + 2 * HALO_PAD;
-    layer.height = Math.ceil(sparkLayer.canvas.height / 2) + 2 * HALO_PAD;
-    haloLayer = layer.getContext('2d');
-    haloLayer.shadowBlur = HALO_DEVIATION; // twice the halved deviation
-  }
-  return haloLayer;
-}
-
-// Draws onto the canvas, at (x0, y0) in its pixels, the halo of the layer's
-// box (sx, sy, width, height) in `color`.
-function drawHaloHalved(source, sx, sy, width, height, x0, y0, color) {
-  const halo = haloLayerContext();
-  const w = Math.ceil(width / 2) + 2 * HALO_PAD;
-  const h = Math.ceil(height / 2) + 2 * HALO_PAD;
-  const away = halo.canvas.width;
-  halo.clearRect(0, 0, w, h);
-  halo.shadowColor = color;
-  halo.shadowOffsetX = away;
-  halo.drawImage(source, sx, sy, width, height, HALO_PAD - away, HALO_PAD, width / 2, height / 2);
-  ctx.drawImage(halo.canvas, 0, 0, w, h, x0 - 2 * HALO_PAD, y0 - 2 * HALO_PAD, 2 * w, 2 * h);
 }
 
 // Texts. A text's halo is the shadow of its glyphs alone, which depends on

@@ -241,11 +241,10 @@ class FakeImage extends Target {
 
 // The fast drawing's pictures stand for what they show. A layer of sparks
 // drawn with a shadow, or drawn blurred (at its colour's alpha) and then as
-// it is, or its shadow cast at half the resolution (with half the blur) and
-// then the layer as it is, stands for its sparks filled with a shadow: the
-// blur's deviation is half the shadow's blur, and the shadow has the colour
-// of the spark. A picture of a text's glyphs stands for the text filled;
-// its halo's picture, for nothing.
+// it is, stands for its sparks filled with a shadow: the blur's deviation is
+// half the shadow's blur, and the shadow has the colour of the spark. A
+// picture of a text's glyphs stands for the text filled; its halo's
+// picture, for nothing.
 function expandLayers(ops) {
   const out = [];
   for (let i = 0; i < ops.length; i++) {
@@ -267,13 +266,7 @@ function expandLayers(ops) {
       }));
       continue;
     }
-    const halved = op.drawn.find((inner) => inner.drawn && inner.state.shadowBlur > 0);
-    if (halved && next && next.drawn && !(next.state.shadowBlur > 0)) {
-      i++;
-      const halo = { shadowBlur: 2 * halved.state.shadowBlur, shadowColor: halved.state.shadowColor };
-      out.push(...next.drawn.filter((fill) => fill.op === 'fill')
-        .map((fill) => ({ ...fill, state: { ...fill.state, ...halo } })));
-    } else if (op.state.shadowBlur > 0) {
+    if (op.state.shadowBlur > 0) {
       const halo = { shadowBlur: op.state.shadowBlur, shadowColor: op.state.shadowColor };
       out.push(...fills.map((fill) => ({ ...fill, state: { ...fill.state, ...halo } })));
     } else if (blur && next && next.drawn && next.state.filter === 'none') {
