@@ -76,7 +76,11 @@ std::string domKeyName(guint keyval) {
   for (const auto& [value, name] : names) {
     if (value == keyval) return std::string(name);
   }
-  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return "F" + std::to_string(keyval - GDK_KEY_F1 + 1);
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) {
+    std::string function = "F";
+    function += std::to_string(keyval - GDK_KEY_F1 + 1);
+    return function;
+  }
   return "Unidentified";
 }
 
