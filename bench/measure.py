@@ -43,6 +43,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "lib"))
 from harness import pss_by_mapping, pss_kib, process_name, process_tree, wait_until  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
+# What the typist types, over and over (--text).
+TEXT = "the quick brown fox jumps over the lazy dog "
 
 
 def names(pids):
@@ -103,7 +105,7 @@ def percentile(values, share):
 
 def type_keys(env, window, count, rate):
     """Types `count` letters into `window` at `rate` keys per second; returns the process."""
-    text = ("asdfjkl" * (count // 7 + 1))[:count]
+    text = (TEXT * (count // len(TEXT) + 1))[:count]
     # xdotool waits its delay after each press and again after each release.
     delay = round(2000 / rate)
     return subprocess.Popen(["xdotool", "type", "--window", window, "--delay", str(delay), text],
@@ -338,6 +340,7 @@ def table(runs, args):
         f"{args.window:g} s after 3 s of typing, the burst 10 s after 3 s; latency over "
         f"{args.keys} keys at {args.key_rate:g} keys/s (handled/seen per run: {', '.join(seen)}); "
         f"processes: {', '.join(sorted(set(runs[0].get('processes', [])))) if runs else '?'}.",
+        f"Typed, over and over: \"{args.text}\". "
         f"CPU cores the benchmark ran on: {cores()} (every process of the run inherits them).",
         "CPU and PSS are summed over the host and its WebKit processes; the probe is on throughout.",
         "Load average at the end: {:.1f} (latency and first frame are wall times: other jobs on the "
@@ -359,6 +362,7 @@ def table(runs, args):
 
 
 def main():
+    global TEXT
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
     parser.add_argument("--quick", action="store_true", help="1 run, 10 s windows, 200 latency keys")
@@ -367,10 +371,12 @@ def main():
     parser.add_argument("--keys", type=int)
     parser.add_argument("--key-rate", type=float, default=20)
     parser.add_argument("--settle", type=float, default=5)
+    parser.add_argument("--text", default=TEXT, help="what is typed, over and over (default: a pangram with its spaces)")
     parser.add_argument("--loads", default="10,20,burst", help="the typing loads to measure (of 10,20,burst)")
     parser.add_argument("--no-latency", action="store_true", help="skip the latency run")
     parser.add_argument("--out")
     args = parser.parse_args()
+    TEXT = args.text
     args.runs = args.runs or (1 if args.quick else 3)
     args.window = args.window or (10 if args.quick else 30)
     args.keys = 0 if args.no_latency else args.keys or (200 if args.quick else 1000)

@@ -476,16 +476,22 @@ function drawGlowingRun(start, end, color) {
   }
 }
 
-// Texts. A text's halo is the shadow of its glyphs alone, which depends on
-// the text, its style, the font and where the glyphs fall within a device
-// pixel: it is made once for each of these as a small picture, drawn at the
-// text's alpha and covered by a picture of the glyphs, drawn at that alpha
-// too. Pictures
-// are made only for a font size that has held since the frame before (a
-// decaying combo changes it every frame); until then the context's shadow
-// draws the halo.
+// Texts. A key or big text's halo is the shadow of its glyphs alone: it is
+// made once for each text, style and font as a small picture, and drawn at
+// the text's alpha where the text's pen is, between device pixels where the
+// pen is (the halo is smooth, so drawing it there changes it by a level or
+// two at most). The glyphs are made into pictures too, once for each text,
+// style, font and position within a device pixel, and drawn at that alpha
+// over the halo. Pictures are made only for a font size that has held since
+// the frame before (a decaying combo changes it every frame); until then
+// the context's shadow draws the halo. A rising text passes through a few
+// positions within a pixel (five at a pixel ratio of 1), so typing keeps a
+// few halos and a hundred or so glyph pictures in use; beyond each limit
+// the oldest picture goes.
 const HALO_LIMIT = 96;
+const GLYPHS_LIMIT = 256;
 const halos = new Map();
+const glyphPictures = new Map();
 let haloFont = '';
 let haloFontFrames = 0;
 
@@ -504,12 +510,13 @@ function drawTextFast(text) {
   const penY = text.y * dpr;
   const wholeX = Math.floor(penX);
   const wholeY = Math.floor(penY);
-  const halo = haloPicture(text.text, style, penX - wholeX, penY - wholeY);
+  const halo = haloPicture(text.text, style);
+  const glyphs = glyphPicture(text.text, style, penX - wholeX, penY - wholeY);
   ctx.save();
   ctx.globalAlpha = Math.min(Math.pow(text.life, 1.5), 1);
   ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.drawImage(halo.canvas, wholeX - halo.penX, wholeY - halo.penY);
-  ctx.drawImage(halo.glyphs, wholeX - halo.penX, wholeY - halo.penY);
+  ctx.drawImage(halo.canvas, penX - halo.penX, penY - halo.penY);
+  ctx.drawImage(glyphs.canvas, wholeX - glyphs.penX, wholeY - glyphs.penY);
   ctx.restore();
 }
 
@@ -522,17 +529,14 @@ function noteHaloFont(font) {
   haloFont = font;
   haloFontFrames = 1;
   halos.clear();
+  glyphPictures.clear();
 }
 
-function haloPicture(words, style, phaseX, phaseY) {
-  const key = style.name + ' ' + Math.round(phaseX * 64) + ' ' + Math.round(phaseY * 64) + ' ' + words;
-  let halo = halos.get(key);
-  if (halo) return halo;
-  if (halos.size >= HALO_LIMIT) halos.clear();
+// A picture for the text in the texts' font, `pad` device pixels larger
+// than its glyphs on every side, with the pen's place in it; `draw` fills it
+// given the context, set up in the font and style's colour, and the pen.
+function textPicture(words, style, pad, draw) {
   const metrics = ctx.measureText(words);
-  // The shadow reaches about three times its blur's deviation (half the
-  // blur) past the glyphs, in device pixels.
-  const pad = Math.ceil(style.blur * 2 * dpr) + 2;
   const penX = pad + Math.ceil(metrics.actualBoundingBoxLeft * dpr);
   const penY = pad + Math.ceil(metrics.actualBoundingBoxAscent * dpr);
   const picture = document.createElement('canvas');
@@ -542,36 +546,51 @@ function haloPicture(words, style, phaseX, phaseY) {
   picture.width = penX + Math.ceil(metrics.actualBoundingBoxRight * dpr) + pad;
   picture.height = penY + Math.ceil(metrics.actualBoundingBoxDescent * dpr) + pad;
   const context = picture.getContext('2d');
-  // The glyphs go one picture's width to the left, out of the picture, and
-  // their shadow the same distance to the right, onto the pen's position.
-  const away = picture.width;
-  context.setTransform(dpr, 0, 0, dpr, penX + phaseX - away, penY + phaseY);
   context.font = ctx.font;
   context.textAlign = 'start';
   context.textBaseline = 'alphabetic';
   context.direction = 'ltr';
   context.fillStyle = style.color;
-  context.shadowBlur = style.blur;
-  context.shadowColor = style.color;
-  context.shadowOffsetX = away;
-  context.fillText(words, 0, 0);
-  // The glyphs themselves, as fillText would cover the canvas's pixels: a
-  // picture costs WebKit less than half of shaping and filling the text.
-  const glyphs = document.createElement('canvas');
-  glyphs.lang = picture.lang;
-  glyphs.width = picture.width;
-  glyphs.height = picture.height;
-  const pen = glyphs.getContext('2d');
-  pen.setTransform(dpr, 0, 0, dpr, penX + phaseX, penY + phaseY);
-  pen.font = ctx.font;
-  pen.textAlign = 'start';
-  pen.textBaseline = 'alphabetic';
-  pen.direction = 'ltr';
-  pen.fillStyle = style.color;
-  pen.fillText(words, 0, 0);
-  halo = { canvas: picture, glyphs, penX, penY };
-  halos.set(key, halo);
-  return halo;
+  draw(context, penX, penY);
+  return { canvas: picture, penX, penY };
+}
+
+function remember(pictures, limit, key, picture) {
+  if (pictures.size >= limit) pictures.delete(pictures.keys().next().value);
+  pictures.set(key, picture);
+  return picture;
+}
+
+function haloPicture(words, style) {
+  const key = style.name + ' ' + words;
+  const known = halos.get(key);
+  if (known) return known;
+  // The shadow reaches about three times its blur's deviation (half the
+  // blur) past the glyphs, in device pixels.
+  const pad = Math.ceil(style.blur * 2 * dpr) + 2;
+  return remember(halos, HALO_LIMIT, key, textPicture(words, style, pad, (context, penX, penY) => {
+    // The glyphs go one picture's width to the left, out of the picture,
+    // and their shadow the same distance to the right, onto the pen.
+    const away = context.canvas.width;
+    context.setTransform(dpr, 0, 0, dpr, penX - away, penY);
+    context.shadowBlur = style.blur;
+    context.shadowColor = style.color;
+    context.shadowOffsetX = away;
+    context.fillText(words, 0, 0);
+  }));
+}
+
+// The glyphs as fillText would cover the canvas's pixels with the pen at
+// this phase: a picture costs WebKit less than half of shaping and filling
+// the text.
+function glyphPicture(words, style, phaseX, phaseY) {
+  const key = style.name + ' ' + Math.round(phaseX * 64) + ' ' + Math.round(phaseY * 64) + ' ' + words;
+  const known = glyphPictures.get(key);
+  if (known) return known;
+  return remember(glyphPictures, GLYPHS_LIMIT, key, textPicture(words, style, 2, (context, penX, penY) => {
+    context.setTransform(dpr, 0, 0, dpr, penX + phaseX, penY + phaseY);
+    context.fillText(words, 0, 0);
+  }));
 }
 
 // True when the frame just drawn already shows the resting kitten and no
