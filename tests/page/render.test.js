@@ -182,6 +182,36 @@ test('font size: 20 + min(combo, 10), fractions included', async (t) => {
   });
 });
 
+test('typing a real text at 20 keys/s makes each text picture once', () => {
+  // A pangram with its spaces, 27 keys: each rising text needs one halo and
+  // a glyph picture for each position within a pixel it passes, and they
+  // all fit the caches, so once every key has been seen rising no picture
+  // is made again.
+  const page = loadPage();
+  const act = page.get('performAction');
+  const text = 'the quick brown fox jumps over the lazy dog ';
+  let made = 0;
+  const create = page.document.createElement.bind(page.document);
+  page.document.createElement = (tag) => {
+    if (tag === 'canvas') made++;
+    return create(tag);
+  };
+  let typed = 0;
+  const type = (seconds) => {
+    for (let i = 0; i < seconds * 20; i++, typed++) {
+      act(text[typed % text.length]);
+      page.tick(16);
+      page.tick(17);
+      page.tick(17);
+    }
+  };
+  type(6);
+  assert.ok(made > 27, `pictures were made (${made})`);
+  made = 0;
+  type(6);
+  assert.equal(made, 0);
+});
+
 test('sparks: drawn with their colour, transparent below zero, halo from the live combo', () => {
   const page = loadPage();
   page.random(0.25, 0.75, 0.5, 0.5);
