@@ -478,16 +478,16 @@ function drawGlowingRun(start, end, color) {
 
 // Texts. A key or big text's halo is the shadow of its glyphs alone: it is
 // made once for each text, style and font as a small picture, and drawn at
-// the text's alpha where the text's pen is, between device pixels where the
-// pen is (the halo is smooth, so drawing it there changes it by a level or
-// two at most). The glyphs are made into pictures too, once for each text,
-// style, font and position within a device pixel, and drawn at that alpha
-// over the halo. Pictures are made only for a font size that has held since
-// the frame before (a decaying combo changes it every frame); until then
-// the context's shadow draws the halo. A rising text passes through a few
-// positions within a pixel (five at a pixel ratio of 1), so typing keeps a
-// few halos and a hundred or so glyph pictures in use; beyond each limit
-// the oldest picture goes.
+// the text's alpha at the device pixel nearest to the text's pen (the halo
+// is smooth: half a pixel moves it by a few levels, where drawing a picture
+// between pixels would cost WebKit four times as much). The glyphs are made
+// into pictures too, once for each text, style, font and position within a
+// device pixel, and drawn at that alpha over the halo. Pictures are made
+// only for a font size that has held since the frame before (a decaying
+// combo changes it every frame); until then the context's shadow draws the
+// halo. A rising text passes through a few positions within a pixel (five
+// at a pixel ratio of 1), so typing keeps a few dozen halos and a hundred or
+// so glyph pictures in use; beyond each limit the oldest picture goes.
 const HALO_LIMIT = 96;
 const GLYPHS_LIMIT = 256;
 const halos = new Map();
@@ -515,7 +515,7 @@ function drawTextFast(text) {
   ctx.save();
   ctx.globalAlpha = Math.min(Math.pow(text.life, 1.5), 1);
   ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.drawImage(halo.canvas, penX - halo.penX, penY - halo.penY);
+  ctx.drawImage(halo.canvas, Math.round(penX) - halo.penX, Math.round(penY) - halo.penY);
   ctx.drawImage(glyphs.canvas, wholeX - glyphs.penX, wholeY - glyphs.penY);
   ctx.restore();
 }
