@@ -103,9 +103,9 @@ def percentile(values, share):
     return ordered[index]
 
 
-def type_keys(env, window, count, rate):
-    """Types `count` letters into `window` at `rate` keys per second; returns the process."""
-    text = (TEXT * (count // len(TEXT) + 1))[:count]
+def type_keys(env, window, count, rate, text):
+    """Types `count` keys of `text`, over and over, into `window` at `rate` keys per second; returns the process."""
+    text = (text * (count // len(text) + 1))[:count]
     # xdotool waits its delay after each press and again after each release.
     delay = round(2000 / rate)
     return subprocess.Popen(["xdotool", "type", "--window", window, "--delay", str(delay), text],
@@ -148,11 +148,11 @@ def frames_between(lines, start, end):
     return (last - first) / (end - start)
 
 
-def typing_load(env, program, window, probe_file, term_window, rate, seconds, lead=3.0):
+def typing_load(env, program, window, probe_file, term_window, rate, seconds, text, lead=3.0):
     """Types at `rate` keys/s for `lead` + `seconds` s and measures over the
     last `seconds`: the rate heard, page frames/s, window updates/s, CPU."""
     count = int(rate * (lead + seconds + 1))
-    typist = type_keys(env, term_window, count, rate)
+    typist = type_keys(env, term_window, count, rate, text)
     time.sleep(lead)
     counter = subprocess.Popen([sys.executable, str(Path(__file__).with_name("damage.py")), window, str(seconds)],
                                env=env, stdout=subprocess.PIPE, text=True)
@@ -229,7 +229,8 @@ def one_run(binary, args, work):
         for name, rate, seconds in LOADS:
             if name not in args.loads:
                 continue
-            load = typing_load(env, program, ",".join(window), probe_file, term_window, rate, seconds or args.window)
+            load = typing_load(env, program, ",".join(window), probe_file, term_window, rate, seconds or args.window,
+                               args.text)
             for key in ("cpu", "rate", "page_fps", "damage_fps"):
                 if load.get(key) is not None:
                     result[f"{key}_{name}"] = load[key]
@@ -239,7 +240,7 @@ def one_run(binary, args, work):
         if not args.keys:
             return result
         emitted_before = sum(1 for l in read_probe(probe_file) if l.startswith("emit "))
-        typist = type_keys(env, term_window, args.keys, args.key_rate)
+        typist = type_keys(env, term_window, args.keys, args.key_rate, args.text)
         typist.wait(timeout=args.keys / args.key_rate * 3 + 30)
         time.sleep(1)
         lines = read_probe(probe_file)
@@ -362,7 +363,6 @@ def table(runs, args):
 
 
 def main():
-    global TEXT
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
     parser.add_argument("--quick", action="store_true", help="1 run, 10 s windows, 200 latency keys")
@@ -376,7 +376,6 @@ def main():
     parser.add_argument("--no-latency", action="store_true", help="skip the latency run")
     parser.add_argument("--out")
     args = parser.parse_args()
-    TEXT = args.text
     args.runs = args.runs or (1 if args.quick else 3)
     args.window = args.window or (10 if args.quick else 30)
     args.keys = 0 if args.no_latency else args.keys or (200 if args.quick else 1000)
