@@ -53,6 +53,7 @@ let powered = false;         // powered pose; set by frames, cleared by timers
 let keyColumnIndex = 0;      // column of the next key text: 0, 1, 2
 
 const COMBO_THRESHOLD = 10;  // the powered pose shows above this combo
+const SPARK_MAX_SIZE = 12;   // a spark's radius; every spark has it from combo 12 on
 const columnX = [180, 200, 220]; // key texts start 40 px left of these
 
 // Until the first frame nothing prunes the lists; if the images never load
@@ -134,7 +135,7 @@ class Particle {
     this.vx = (Math.random() - 0.5) * (4 + combo * 0.5);
     this.vy = -(Math.random() * 8) - 4;
     this.opacity = 1;
-    this.size = Math.min(2.5 + Math.random() * 1.5 + combo * 0.8, 12);
+    this.size = Math.min(2.5 + Math.random() * 1.5 + combo * 0.8, SPARK_MAX_SIZE);
     this.color = combo > 5 ? '#fff3b09d' : '#ffd900a6';
     return this;
   }
@@ -385,26 +386,38 @@ function drawSparksFast() {
     let end = start + 1;
     while (end < particles.length && particles[end].color === color) end++;
     if (glowing) drawGlowingRun(start, end, color);
-    else fillSparks(ctx, start, end, color, 1, 0);
+    else fillSparks(ctx, 0, start, end, color, 1, 0);
     start = end;
   }
 }
 
 // Fills every `step`-th spark from `start` to before `end`, all of `color`,
-// but those more than `reach` beyond the canvas; returns the bounding box of
-// those filled in CSS pixels as [left, top, right, bottom].
-function fillSparks(context, start, end, color, step, reach) {
+// but those more than `reach` beyond the canvas, on a context whose device
+// pixels lie `offset` whole pixels from the canvas's own; returns the
+// bounding box of those filled in CSS pixels as [left, top, right, bottom].
+// A spark of the largest size is drawn from a picture of its circle (see
+// sparkPicture), at a whole device pixel; others are filled as circles.
+function fillSparks(context, offset, start, end, color, step, reach) {
   const box = [Infinity, Infinity, -Infinity, -Infinity];
   context.save();
   context.fillStyle = color;
+  let wholePixels = false;
   for (let i = start; i < end; i += step) {
     const spark = particles[i];
     const out = spark.size + reach;
     if (spark.x + out <= 0 || spark.x - out >= size || spark.y + out <= 0 || spark.y - out >= size) continue;
     context.globalAlpha = Math.max(0, spark.opacity);
-    context.beginPath();
-    context.arc(spark.x, spark.y, spark.size, 0, Math.PI * 2);
-    context.fill();
+    if (spark.size === SPARK_MAX_SIZE) {
+      if (!wholePixels) context.setTransform(1, 0, 0, 1, 0, 0);
+      wholePixels = true;
+      drawSparkPicture(context, spark, color, offset);
+    } else {
+      if (wholePixels) context.setTransform(dpr, 0, 0, dpr, offset, offset);
+      wholePixels = false;
+      context.beginPath();
+      context.arc(spark.x, spark.y, spark.size, 0, Math.PI * 2);
+      context.fill();
+    }
     box[0] = Math.min(box[0], spark.x - spark.size);
     box[1] = Math.min(box[1], spark.y - spark.size);
     box[2] = Math.max(box[2], spark.x + spark.size);
@@ -412,6 +425,48 @@ function fillSparks(context, start, end, color, step, reach) {
   }
   context.restore();
   return box;
+}
+
+// A filled circle costs WebKit about twice what a small picture drawn at a
+// whole device pixel costs. A spark of the largest size (every spark from
+// combo 12 on) is therefore drawn from a picture of its circle, made once
+// for each colour and each of 8 x 8 positions within a device pixel, at the
+// position nearest its centre: an edge pixel then differs from the filled
+// circle's by at most a sixteenth of a pixel's coverage.
+const SPARK_PHASES = 16;
+const sparkPictures = new Map();
+
+function sparkPicture(color, phaseX, phaseY) {
+  const key = color + ' ' + phaseX + ' ' + phaseY;
+  let picture = sparkPictures.get(key);
+  if (!picture) {
+    const radius = SPARK_MAX_SIZE * dpr;
+    const centre = Math.ceil(radius) + 1;
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 2 * centre + 1;
+    const context = canvas.getContext('2d');
+    context.fillStyle = color;
+    context.beginPath();
+    context.arc(centre + phaseX / SPARK_PHASES, centre + phaseY / SPARK_PHASES, radius, 0, Math.PI * 2);
+    context.fill();
+    picture = { canvas, centre };
+    sparkPictures.set(key, picture);
+  }
+  return picture;
+}
+
+// Draws the spark's picture on a context set to device pixels.
+function drawSparkPicture(context, spark, color, offset) {
+  const x = spark.x * dpr + offset;
+  const y = spark.y * dpr + offset;
+  let wholeX = Math.floor(x);
+  let wholeY = Math.floor(y);
+  let phaseX = Math.round((x - wholeX) * SPARK_PHASES);
+  let phaseY = Math.round((y - wholeY) * SPARK_PHASES);
+  if (phaseX === SPARK_PHASES) { wholeX++; phaseX = 0; }
+  if (phaseY === SPARK_PHASES) { wholeY++; phaseY = 0; }
+  const picture = sparkPicture(color, phaseX, phaseY);
+  context.drawImage(picture.canvas, wholeX - picture.centre, wholeY - picture.centre);
 }
 
 // Whether the context's filter blurs: a dot drawn blurred reaches its
@@ -442,7 +497,7 @@ function drawGlowingRun(start, end, color) {
   const filter = canvasFilterBlurs();
   const layers = filter ? 2 : 1;
   for (let first = start; first < Math.min(end, start + layers); first++) {
-    const [left, top, right, bottom] = fillSparks(layer, first, end, color, layers, HALO_REACH);
+    const [left, top, right, bottom] = fillSparks(layer, LAYER_MARGIN, first, end, color, layers, HALO_REACH);
     if (!(right > left)) continue;
     // The box in the canvas's pixels, a pixel wider for the circles' edges,
     // within the layer.

@@ -244,7 +244,9 @@ class FakeImage extends Target {
 // it is, stands for its sparks filled with a shadow: the blur's deviation is
 // half the shadow's blur, and the shadow has the colour of the spark. A
 // picture of a text's glyphs stands for the text filled; its halo's
-// picture, for nothing.
+// picture, for nothing. A picture of one circle, drawn as it is, stands for
+// the circle filled where the picture puts it, at the picture's alpha, in
+// the device pixels it was drawn in.
 function expandLayers(ops) {
   const out = [];
   for (let i = 0; i < ops.length; i++) {
@@ -253,11 +255,22 @@ function expandLayers(ops) {
       out.push(op);
       continue;
     }
+    const drawn = expandLayers(op.drawn);
+    const circle = drawn.length === 1 && drawn[0].op === 'fill' && drawn[0].path.length === 1 ? drawn[0] : null;
+    if (circle && op.args.length === 2 && !(op.state.shadowBlur > 0) && op.state.filter === 'none') {
+      const [, cx, cy, radius, ...angles] = circle.path[0];
+      const [x, y] = op.args;
+      const [a, b, c, d, e, f] = op.state.matrix;
+      out.push({ ...circle,
+        path: [['arc', a * (x + cx) + c * (y + cy) + e, b * (x + cx) + d * (y + cy) + f, radius, ...angles]],
+        state: { ...circle.state, globalAlpha: op.state.globalAlpha * circle.state.globalAlpha, matrix: [1, 0, 0, 1, 0, 0] } });
+      continue;
+    }
     const blur = /^blur\(([\d.]+)px\)$/.exec(op.state.filter);
     const next = ops[i + 1];
-    const fills = op.drawn.filter((fill) => fill.op === 'fill');
+    const fills = drawn.filter((fill) => fill.op === 'fill');
     // Where the picture puts the text, at the picture's alpha.
-    const glyphs = op.drawn.filter((inner) => inner.op === 'fillText' && !(inner.state.shadowBlur > 0));
+    const glyphs = drawn.filter((inner) => inner.op === 'fillText' && !(inner.state.shadowBlur > 0));
     if (glyphs.length) {
       const [x, y] = op.args;
       out.push(...glyphs.map((inner) => {

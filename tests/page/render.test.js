@@ -212,6 +212,47 @@ test('typing a real text at 20 keys/s makes each text picture once', () => {
   assert.equal(made, 0);
 });
 
+test('at the largest size a spark is drawn from a picture of its circle, within a sixteenth of a pixel', async (t) => {
+  for (const dpr of [1, 1.5, 2]) {
+    await t.test(`pixel ratio ${dpr}`, () => {
+      const page = loadPage({ dpr });
+      const act = page.get('performAction');
+      for (let i = 0; i < 60; i++) {
+        act('a');
+        page.tick(16);
+        page.tick(17);
+        page.tick(17);
+      }
+      const fast = fillsOf(page.lastFrame());
+      page.set('fastDrawing', false);
+      page.run('drawFrame()');
+      const plain = fillsOf(page.lastFrame());
+
+      // Every spark is of the largest size by now and glows: the fast frame's
+      // circles lie in the layer's device pixels, a margin from the canvas's.
+      const margin = page.get('LAYER_MARGIN');
+      assert.ok(plain.every((op) => op.path[0][3] === 12));
+      assert.ok(fast.length > 20 && fast.length < plain.length, `${fast.length} of ${plain.length} drawn`);
+      let next = 0;
+      for (const op of fast) {
+        const [, x, y, radius] = op.path[0];
+        assert.equal(radius, 12 * dpr);
+        assert.deepEqual(op.state.matrix, [1, 0, 0, 1, 0, 0]);
+        // The same spark in the straightforward frame, in the same order.
+        while (next < plain.length && Math.hypot(plain[next].path[0][1] * dpr + margin - x,
+          plain[next].path[0][2] * dpr + margin - y) > Math.SQRT2 / 16 + 1e-9) next++;
+        assert.ok(next < plain.length, `a circle at (${x}, ${y}) stands for a spark`);
+        assert.equal(op.state.globalAlpha, plain[next].state.globalAlpha);
+        assert.equal(op.state.fillStyle, plain[next].state.fillStyle);
+        assert.equal(op.state.shadowBlur, 10);
+        next++;
+      }
+      // One picture for each colour and position within a pixel, at most.
+      assert.ok(page.get('sparkPictures').size <= 2 * 64);
+    });
+  }
+});
+
 test('sparks: drawn with their colour, transparent below zero, halo from the live combo', () => {
   const page = loadPage();
   page.random(0.25, 0.75, 0.5, 0.5);
