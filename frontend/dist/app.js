@@ -430,9 +430,12 @@ function fillSparks(context, offset, start, end, color, step, reach) {
 // A filled circle costs WebKit about twice what a small picture drawn at a
 // whole device pixel costs. A spark of the largest size (every spark from
 // combo 12 on) is therefore drawn from a picture of its circle, made once
-// for each colour and each of 8 x 8 positions within a device pixel, at the
-// position nearest its centre: an edge pixel then differs from the filled
-// circle's by at most a sixteenth of a pixel's coverage.
+// for each colour and each of 16 x 16 positions within a device pixel, at
+// the position nearest its centre: a 32nd of a pixel away at most, which
+// moves an edge pixel by a few levels (more where the rasteriser's samples
+// fall the other way, as for any moving circle). The pale colour of
+// combo 12 and above is the only one at that size, so at most 256 such
+// pictures of 27 x 27 device pixels (at a pixel ratio of 1) are made.
 const SPARK_PHASES = 16;
 const sparkPictures = new Map();
 

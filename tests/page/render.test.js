@@ -212,7 +212,7 @@ test('typing a real text at 20 keys/s makes each text picture once', () => {
   assert.equal(made, 0);
 });
 
-test('at the largest size a spark is drawn from a picture of its circle, within a sixteenth of a pixel', async (t) => {
+test('at the largest size a spark is drawn from a picture of its circle, within a 32nd of a pixel', async (t) => {
   for (const dpr of [1, 1.5, 2]) {
     await t.test(`pixel ratio ${dpr}`, () => {
       const page = loadPage({ dpr });
@@ -240,7 +240,7 @@ test('at the largest size a spark is drawn from a picture of its circle, within 
         assert.deepEqual(op.state.matrix, [1, 0, 0, 1, 0, 0]);
         // The same spark in the straightforward frame, in the same order.
         while (next < plain.length && Math.hypot(plain[next].path[0][1] * dpr + margin - x,
-          plain[next].path[0][2] * dpr + margin - y) > Math.SQRT2 / 16 + 1e-9) next++;
+          plain[next].path[0][2] * dpr + margin - y) > Math.SQRT2 / 32 + 1e-9) next++;
         assert.ok(next < plain.length, `a circle at (${x}, ${y}) stands for a spark`);
         assert.equal(op.state.globalAlpha, plain[next].state.globalAlpha);
         assert.equal(op.state.fillStyle, plain[next].state.fillStyle);
@@ -248,7 +248,7 @@ test('at the largest size a spark is drawn from a picture of its circle, within 
         next++;
       }
       // One picture for each colour and position within a pixel, at most.
-      assert.ok(page.get('sparkPictures').size <= 2 * 64);
+      assert.ok(page.get('sparkPictures').size <= 2 * page.get('SPARK_PHASES') ** 2);
     });
   }
 });
