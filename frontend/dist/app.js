@@ -320,10 +320,14 @@ function drawFrame() {
 
   ctx.clearRect(0, 0, size, size);
 
-  ctx.save();
-  ctx.translate(size / 2, size / 2 + bodyShakeY);
-  ctx.drawImage(catImage(), -100, -30, 150, 150);
-  ctx.restore();
+  if (fastDrawing) {
+    drawCatFast();
+  } else {
+    ctx.save();
+    ctx.translate(size / 2, size / 2 + bodyShakeY);
+    ctx.drawImage(catImage(), -100, -30, 150, 150);
+    ctx.restore();
+  }
 
   if (fastDrawing) {
     drawSparksFast();
@@ -344,6 +348,40 @@ function drawFrame() {
 // fast drawing paints the same picture with less work; the browser tests
 // compare the two pixel by pixel. false draws every item by itself.
 let fastDrawing = true;
+
+// The cat. Scaling its large image down to the drawn size costs WebKit
+// about 160-230 us a frame, five times what drawing a picture of that size
+// at a whole device pixel costs; so the scaled image is made into a picture
+// once for each pose and position within a device pixel (the shake moves it
+// by half pixels), and drawn where the box lies. The cat is drawn first on
+// a cleared canvas, so the picture's pixels are the canvas's. A streak
+// passes through a few positions; beyond the limit the oldest picture goes.
+const CAT_PICTURE_LIMIT = 8;
+const catPictures = new Map();
+
+function drawCatFast() {
+  const image = catImage();
+  // The box's corner in device pixels: a whole part and a phase.
+  const x = (size / 2 - 100) * dpr;
+  const y = (size / 2 + bodyShakeY - 30) * dpr;
+  const wholeX = Math.floor(x);
+  const wholeY = Math.floor(y);
+  const key = image.src + ' ' + (x - wholeX) + ' ' + (y - wholeY);
+  let picture = catPictures.get(key);
+  if (!picture) {
+    picture = document.createElement('canvas');
+    picture.width = Math.ceil(x - wholeX + 150 * dpr) + 1;
+    picture.height = Math.ceil(y - wholeY + 150 * dpr) + 1;
+    const context = picture.getContext('2d');
+    context.setTransform(dpr, 0, 0, dpr, size / 2 * dpr - wholeX, (size / 2 + bodyShakeY) * dpr - wholeY);
+    context.drawImage(image, -100, -30, 150, 150);
+    remember(catPictures, CAT_PICTURE_LIMIT, key, picture);
+  }
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.drawImage(picture, wholeX, wholeY);
+  ctx.restore();
+}
 
 // Sparks. Each is drawn with its colour and alpha as Particle.draw() would,
 // with one fill colour per run of sparks of the same colour and no saved

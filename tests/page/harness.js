@@ -246,7 +246,8 @@ class FakeImage extends Target {
 // picture of a text's glyphs stands for the text filled; its halo's
 // picture, for nothing. A picture of one circle, drawn as it is, stands for
 // the circle filled where the picture puts it, at the picture's alpha, in
-// the device pixels it was drawn in.
+// the device pixels it was drawn in; a picture of one image, drawn as it is
+// at identity, for the image drawn where the picture puts it.
 function expandLayers(ops) {
   const out = [];
   for (let i = 0; i < ops.length; i++) {
@@ -256,6 +257,14 @@ function expandLayers(ops) {
       continue;
     }
     const drawn = expandLayers(op.drawn);
+    const image = drawn.length === 1 && drawn[0].op === 'drawImage' && !drawn[0].drawn ? drawn[0] : null;
+    const identity = op.state.matrix.every((v, k) => v === [1, 0, 0, 1, 0, 0][k]);
+    if (image && identity && op.args.length === 2 && !(op.state.shadowBlur > 0) && op.state.filter === 'none') {
+      const [a, b, c, d, e, f] = image.state.matrix;
+      const [x, y] = op.args;
+      out.push({ ...image, state: { ...op.state, matrix: [a, b, c, d, e + x, f + y] } });
+      continue;
+    }
     const circle = drawn.length === 1 && drawn[0].op === 'fill' && drawn[0].path.length === 1 ? drawn[0] : null;
     if (circle && op.args.length === 2 && !(op.state.shadowBlur > 0) && op.state.filter === 'none') {
       const [, cx, cy, radius, ...angles] = circle.path[0];
