@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "../../diag.hpp"
+#include "../../linux/load_order.hpp"
 #include "../../linux/own_pointer_gtk.hpp"
 
 namespace shell {
@@ -329,6 +330,12 @@ Error run(const Options& options) {
   g_setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0", FALSE);
   g_setenv("JSC_largeHeapSize", "4194304", FALSE);
   g_setenv("JSC_useGenerationalGC", "false", FALSE);
+  // WebKit's processes search its voice library first, as this one does
+  // (src/linux/load_order.hpp).
+  if (auto preload = linuxload::preloadFirst(linuxload::loadedObjects(), linuxload::kWebKitVoice,
+                                             std::getenv("LD_PRELOAD"))) {
+    g_setenv("LD_PRELOAD", preload->c_str(), TRUE);
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return std::string("cannot open display") + (display && *display ? std::string(": ") + display : "");
