@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "../../diag.hpp"
+#include "../../linux/load_order.hpp"
 #include "../../linux/own_pointer_gtk.hpp"
 
 namespace shell {
@@ -318,17 +319,25 @@ Error run(const Options& options) {
   // through XWayland.
   gdk_set_allowed_backends("x11");
   // The engine's environment, unless the user set it (docs/webkit-gtk.md):
-  // no shader cache below the home (the program stores nothing), the page's
-  // layers painted on the CPU (the canvas is drawn in memory anyway) on the
-  // thread that asks, as software GL composites them, and a script heap
-  // collected whole after every 4 MiB of new objects, which keeps the web
-  // process flat.
+  // no shader cache below the home (the program stores nothing), software
+  // GL's shaders compiled without LLVM's optimisation passes (the first
+  // frame waits for them), the page's layers painted on the CPU (the canvas
+  // is drawn in memory anyway) on the thread that asks, as software GL
+  // composites them, and a script heap collected whole after every 4 MiB of
+  // new objects, which keeps the web process flat.
   g_setenv("MESA_SHADER_CACHE_DISABLE", "true", FALSE);
+  g_setenv("GALLIVM_PERF", "nopt", FALSE);
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   g_setenv("LP_NUM_THREADS", "0", FALSE);
   g_setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0", FALSE);
   g_setenv("JSC_largeHeapSize", "4194304", FALSE);
   g_setenv("JSC_useGenerationalGC", "false", FALSE);
+  // WebKit's processes search its voice library first, as this one does
+  // (src/linux/load_order.hpp).
+  if (auto preload = linuxload::preloadFirst(linuxload::loadedObjects(), linuxload::kWebKitVoice,
+                                             std::getenv("LD_PRELOAD"))) {
+    g_setenv("LD_PRELOAD", preload->c_str(), TRUE);
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return std::string("cannot open display") + (display && *display ? std::string(": ") + display : "");

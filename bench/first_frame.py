@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Times only the start: launches BINARY N times on the X display in $DISPLAY
+and prints, per start and as min/median/max, the wall time from starting it
+to the probe's first-frame line.
+
+    tests/x11/with-xvfb --wm -- bench/first_frame.py [--runs N] [--bus] BINARY
+
+Each start gets the environment bench/measure.py gives it: an empty HOME, its
+own XDG_RUNTIME_DIR, the probe on and no session bus. --bus gives every start
+a private session bus of its own (dbus-daemon), as a desktop session has;
+--both alternates starts without and with one. Run it pinned to the cores
+it may use (taskset -c 10,11 ...).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "lib"))
+from harness import wait_until  # noqa: E402
+
+
+def session_bus(work):
+    """A private session bus: (its process, its address)."""
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, cwd=work)
+    address = daemon.stdout.readline().strip()
+    if not address:
+        daemon.kill()
+        daemon.wait()
+        raise RuntimeError("dbus-daemon gave no address")
+    return daemon, address
+
+
+def one_start(binary, work, bus):
+    env = dict(os.environ)
+    home = Path(tempfile.mkdtemp(prefix="home-", dir=work))
+    runtime = Path(tempfile.mkdtemp(prefix="xdg-", dir=work))
+    runtime.chmod(0o700)
+    probe_file = Path(work) / f"probe-{time.monotonic_ns()}.log"
+    env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime), POCORIN_TEST_PROBE=str(probe_file))
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    daemon = None
+    program = None
+    try:
+        if bus:
+            daemon, env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(work)
+        started = time.time()
+        program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def first_frame():
+            try:
+                lines = probe_file.read_text().splitlines()
+            except OSError:
+                return None
+            return next((line for line in lines if line.startswith("first-frame ")), None)
+
+        line = wait_until(first_frame, 20, step=0.02)
+        if not line:
+            raise RuntimeError("no first frame within 20 s")
+        return (int(re.search(r" t=(\d+)", line).group(1)) / 1e6 - started) * 1000
+    finally:
+        for proc in (program, daemon):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+def summary(label, values):
+    return (f"{label}: min {min(values):.0f}, median {statistics.median(values):.0f}, max {max(values):.0f} ms "
+            f"over {len(values)} starts ({', '.join(f'{v:.0f}' for v in values)})")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--bus", action="store_true", help="a private session bus for every start")
+    parser.add_argument("--both", action="store_true", help="alternate starts without and with a session bus")
+    parser.add_argument("--pause", type=float, default=1.0, help="seconds between starts")
+    args = parser.parse_args()
+    if (args.bus or args.both) and not shutil.which("dbus-daemon"):
+        sys.exit("first_frame: dbus-daemon is missing (scripts/deps test installs it)")
+    kinds = [False, True] if args.both else [args.bus]
+    times = {kind: [] for kind in kinds}
+    with tempfile.TemporaryDirectory(prefix="pocorin-ff-") as work:
+        for index in range(args.runs):
+            for kind in kinds:
+                value = one_start(args.binary, work, kind)
+                times[kind].append(value)
+                print(f"start {index + 1}{' (session bus)' if kind else ''}: {value:.0f} ms", file=sys.stderr,
+                      flush=True)
+                time.sleep(args.pause)
+    for kind in kinds:
+        print(summary("with a session bus" if kind else "without a session bus", times[kind]))
+
+
+if __name__ == "__main__":
+    main()
