@@ -319,14 +319,12 @@ Error run(const Options& options) {
   // through XWayland.
   gdk_set_allowed_backends("x11");
   // The engine's environment, unless the user set it (docs/webkit-gtk.md):
-  // no shader cache below the home (the program stores nothing), software
-  // GL's shaders compiled without LLVM's optimisation passes (the first
-  // frame waits for them), the page's layers painted on the CPU (the canvas
-  // is drawn in memory anyway) on the thread that asks, as software GL
-  // composites them, and a script heap collected whole after every 4 MiB of
-  // new objects, which keeps the web process flat.
+  // no shader cache below the home (the program stores nothing), the page's
+  // layers painted on the CPU (the canvas is drawn in memory anyway) on the
+  // thread that asks, as software GL composites them, and a script heap
+  // collected whole after every 4 MiB of new objects, which keeps the web
+  // process flat.
   g_setenv("MESA_SHADER_CACHE_DISABLE", "true", FALSE);
-  g_setenv("GALLIVM_PERF", "nopt", FALSE);
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   g_setenv("LP_NUM_THREADS", "0", FALSE);
   g_setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0", FALSE);
