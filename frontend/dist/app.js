@@ -322,17 +322,13 @@ function drawFrame() {
 
   if (fastDrawing) {
     drawCatFast();
+    drawSparksFast();
+    for (const text of floatingTexts) drawTextFast(text);
   } else {
     ctx.save();
     ctx.translate(size / 2, size / 2 + bodyShakeY);
     ctx.drawImage(catImage(), -100, -30, 150, 150);
     ctx.restore();
-  }
-
-  if (fastDrawing) {
-    drawSparksFast();
-    for (const text of floatingTexts) drawTextFast(text);
-  } else {
     for (const particle of particles) particle.draw();
     for (const text of floatingTexts) drawText(text);
   }
