@@ -24,7 +24,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "lib"))
-from harness import wait_until  # noqa: E402
+from harness import stop, wait_until  # noqa: E402
 
 
 def session_bus(work):
@@ -68,13 +68,7 @@ def one_start(binary, work, bus):
         return (int(re.search(r" t=(\d+)", line).group(1)) / 1e6 - started) * 1000
     finally:
         for proc in (program, daemon):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop(proc, timeout=10)
         shutil.rmtree(home, ignore_errors=True)
         shutil.rmtree(runtime, ignore_errors=True)
 

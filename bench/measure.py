@@ -40,7 +40,7 @@ from datetime import datetime, timezone
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "lib"))
-from harness import pss_by_mapping, pss_kib, process_name, process_tree, wait_until  # noqa: E402
+from harness import pss_by_mapping, pss_kib, process_name, process_tree, stop, wait_until  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 # What the typist types, over and over (--text).
@@ -260,13 +260,7 @@ def one_run(binary, args, work):
                 f" max {max(latencies):.1f}"
     finally:
         for proc in (program, term):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop(proc, timeout=10)
         shutil.rmtree(home, ignore_errors=True)
         shutil.rmtree(runtime, ignore_errors=True)
     return result

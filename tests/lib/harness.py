@@ -14,6 +14,7 @@ X session's functions take those as `start(args, **popen_kwargs)` and
 """
 
 import os
+import subprocess
 import time
 from pathlib import Path
 
@@ -54,6 +55,17 @@ def wait_until(predicate, timeout, step=0.1):
 
 
 # --- processes ---------------------------------------------------------------------
+
+def stop(proc, timeout=5):
+    """Ends a child that still runs: asked to stop, then killed after `timeout` s."""
+    if proc and proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
 
 def parent_map():
     """pid -> parent pid of every process, read from /proc."""
