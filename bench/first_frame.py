@@ -13,7 +13,6 @@ it may use (taskset -c 10,11 ...).
 """
 
 import argparse
-import os
 import re
 import shutil
 import statistics
@@ -25,6 +24,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "lib"))
 from harness import stop, wait_until  # noqa: E402
+from measure import clean_start_env, start_env  # noqa: E402
 
 
 def session_bus(work):
@@ -40,13 +40,7 @@ def session_bus(work):
 
 
 def one_start(binary, work, bus):
-    env = dict(os.environ)
-    home = Path(tempfile.mkdtemp(prefix="home-", dir=work))
-    runtime = Path(tempfile.mkdtemp(prefix="xdg-", dir=work))
-    runtime.chmod(0o700)
-    probe_file = Path(work) / f"probe-{time.monotonic_ns()}.log"
-    env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime), POCORIN_TEST_PROBE=str(probe_file))
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    env, probe_file = start_env(work)
     daemon = None
     program = None
     try:
@@ -69,8 +63,7 @@ def one_start(binary, work, bus):
     finally:
         for proc in (program, daemon):
             stop(proc, timeout=10)
-        shutil.rmtree(home, ignore_errors=True)
-        shutil.rmtree(runtime, ignore_errors=True)
+        clean_start_env(env)
 
 
 def summary(label, values):

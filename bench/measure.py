@@ -177,7 +177,10 @@ def typing_load(env, program, window, probe_file, term_window, rate, seconds, te
 LOADS = [("10", 10, None), ("20", 20, None), ("burst", 40, 10.0)]
 
 
-def one_run(binary, args, work):
+def start_env(work):
+    """What a measured start of the program gets, below `work`: (its environment,
+    its probe's file). An empty home and runtime directory, which
+    clean_start_env removes, the probe on, and no session bus."""
     env = dict(os.environ)
     home = Path(tempfile.mkdtemp(prefix="home-", dir=work))
     runtime = Path(tempfile.mkdtemp(prefix="xdg-", dir=work))
@@ -185,6 +188,16 @@ def one_run(binary, args, work):
     probe_file = Path(work) / f"probe-{time.monotonic_ns()}.log"
     env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime), POCORIN_TEST_PROBE=str(probe_file))
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    return env, probe_file
+
+
+def clean_start_env(env):
+    shutil.rmtree(env["HOME"], ignore_errors=True)
+    shutil.rmtree(env["XDG_RUNTIME_DIR"], ignore_errors=True)
+
+
+def one_run(binary, args, work):
+    env, probe_file = start_env(work)
 
     term = subprocess.Popen(["xterm", "-geometry", "60x10+0+0", "-e", "sh", "-c", "cat >/dev/null"],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -261,8 +274,7 @@ def one_run(binary, args, work):
     finally:
         for proc in (program, term):
             stop(proc, timeout=10)
-        shutil.rmtree(home, ignore_errors=True)
-        shutil.rmtree(runtime, ignore_errors=True)
+        clean_start_env(env)
     return result
 
 
