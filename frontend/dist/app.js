@@ -363,16 +363,15 @@ function drawCatFast() {
   const wholeX = Math.floor(x);
   const wholeY = Math.floor(y);
   const key = image.src + ' ' + (x - wholeX) + ' ' + (y - wholeY);
-  let picture = catPictures.get(key);
-  if (!picture) {
-    picture = document.createElement('canvas');
-    picture.width = Math.ceil(x - wholeX + 150 * dpr) + 1;
-    picture.height = Math.ceil(y - wholeY + 150 * dpr) + 1;
-    const context = picture.getContext('2d');
+  const picture = cachedPicture(catPictures, CAT_PICTURE_LIMIT, key, () => {
+    const made = document.createElement('canvas');
+    made.width = Math.ceil(x - wholeX + 150 * dpr) + 1;
+    made.height = Math.ceil(y - wholeY + 150 * dpr) + 1;
+    const context = made.getContext('2d');
     context.setTransform(dpr, 0, 0, dpr, size / 2 * dpr - wholeX, (size / 2 + bodyShakeY) * dpr - wholeY);
     context.drawImage(image, -100, -30, 150, 150);
-    remember(catPictures, CAT_PICTURE_LIMIT, key, picture);
-  }
+    return made;
+  });
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.drawImage(picture, wholeX, wholeY);
@@ -472,11 +471,15 @@ function fillSparks(context, offset, start, end, color, step, reach) {
 // pictures of 27 x 27 device pixels (at a pixel ratio of 1) are made.
 const SPARK_PHASES = 16;
 const sparkPictures = new Map();
+// The colours pictures were made in, in order: a picture's key is a number
+// (this runs for every spark of every frame, and makes no string).
+const sparkPictureColors = [];
 
 function sparkPicture(color, phaseX, phaseY) {
-  const key = color + ' ' + phaseX + ' ' + phaseY;
-  let picture = sparkPictures.get(key);
-  if (!picture) {
+  let colorIndex = sparkPictureColors.indexOf(color);
+  if (colorIndex < 0) colorIndex = sparkPictureColors.push(color) - 1;
+  const key = (colorIndex * SPARK_PHASES + phaseX) * SPARK_PHASES + phaseY;
+  return cachedPicture(sparkPictures, Infinity, key, () => {
     const radius = SPARK_MAX_SIZE * dpr;
     const centre = Math.ceil(radius) + 1;
     const canvas = document.createElement('canvas');
@@ -486,10 +489,8 @@ function sparkPicture(color, phaseX, phaseY) {
     context.beginPath();
     context.arc(centre + phaseX / SPARK_PHASES, centre + phaseY / SPARK_PHASES, radius, 0, Math.PI * 2);
     context.fill();
-    picture = { canvas, centre };
-    sparkPictures.set(key, picture);
-  }
-  return picture;
+    return { canvas, centre };
+  });
 }
 
 // Draws the spark's picture on a context set to device pixels.
@@ -647,20 +648,22 @@ function textPicture(words, style, pad, draw) {
   return { canvas: picture, penX, penY };
 }
 
-function remember(pictures, limit, key, picture) {
+// The picture under `key`, made by `make` when there is none; at `limit`
+// pictures the oldest goes first.
+function cachedPicture(pictures, limit, key, make) {
+  const known = pictures.get(key);
+  if (known) return known;
   if (pictures.size >= limit) pictures.delete(pictures.keys().next().value);
+  const picture = make();
   pictures.set(key, picture);
   return picture;
 }
 
 function haloPicture(words, style) {
-  const key = style.name + ' ' + words;
-  const known = halos.get(key);
-  if (known) return known;
   // The shadow reaches about three times its blur's deviation (half the
   // blur) past the glyphs, in device pixels.
   const pad = Math.ceil(style.blur * 2 * dpr) + 2;
-  return remember(halos, HALO_LIMIT, key, textPicture(words, style, pad, (context, penX, penY) => {
+  return cachedPicture(halos, HALO_LIMIT, style.name + ' ' + words, () => textPicture(words, style, pad, (context, penX, penY) => {
     // The glyphs go one picture's width to the left, out of the picture,
     // and their shadow the same distance to the right, onto the pen.
     const away = context.canvas.width;
@@ -677,9 +680,7 @@ function haloPicture(words, style) {
 // the text.
 function glyphPicture(words, style, phaseX, phaseY) {
   const key = style.name + ' ' + Math.round(phaseX * 64) + ' ' + Math.round(phaseY * 64) + ' ' + words;
-  const known = glyphPictures.get(key);
-  if (known) return known;
-  return remember(glyphPictures, GLYPHS_LIMIT, key, textPicture(words, style, 2, (context, penX, penY) => {
+  return cachedPicture(glyphPictures, GLYPHS_LIMIT, key, () => textPicture(words, style, 2, (context, penX, penY) => {
     context.setTransform(dpr, 0, 0, dpr, penX + phaseX, penY + phaseY);
     context.fillText(words, 0, 0);
   }));

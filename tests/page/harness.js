@@ -257,22 +257,20 @@ function expandLayers(ops) {
       continue;
     }
     const drawn = expandLayers(op.drawn);
-    const image = drawn.length === 1 && drawn[0].op === 'drawImage' && !drawn[0].drawn ? drawn[0] : null;
-    const identity = op.state.matrix.every((v, k) => v === [1, 0, 0, 1, 0, 0][k]);
-    if (image && identity && op.args.length === 2 && !(op.state.shadowBlur > 0) && op.state.filter === 'none') {
-      const [a, b, c, d, e, f] = image.state.matrix;
-      const [x, y] = op.args;
-      out.push({ ...image, state: { ...op.state, matrix: [a, b, c, d, e + x, f + y] } });
+    // A picture drawn as it is, at its place, at the identity transform.
+    const plain = op.args.length === 2 && op.state.matrix.every((v, k) => v === [1, 0, 0, 1, 0, 0][k]) &&
+      !(op.state.shadowBlur > 0) && op.state.filter === 'none';
+    const [only] = drawn.length === 1 ? drawn : [];
+    const [x, y] = op.args;
+    if (plain && only && only.op === 'drawImage' && !only.drawn) {
+      const [a, b, c, d, e, f] = only.state.matrix;
+      out.push({ ...only, state: { ...op.state, matrix: [a, b, c, d, e + x, f + y] } });
       continue;
     }
-    const circle = drawn.length === 1 && drawn[0].op === 'fill' && drawn[0].path.length === 1 ? drawn[0] : null;
-    if (circle && op.args.length === 2 && !(op.state.shadowBlur > 0) && op.state.filter === 'none') {
-      const [, cx, cy, radius, ...angles] = circle.path[0];
-      const [x, y] = op.args;
-      const [a, b, c, d, e, f] = op.state.matrix;
-      out.push({ ...circle,
-        path: [['arc', a * (x + cx) + c * (y + cy) + e, b * (x + cx) + d * (y + cy) + f, radius, ...angles]],
-        state: { ...circle.state, globalAlpha: op.state.globalAlpha * circle.state.globalAlpha, matrix: [1, 0, 0, 1, 0, 0] } });
+    if (plain && only && only.op === 'fill' && only.path.length === 1) {
+      const [, cx, cy, ...rest] = only.path[0];
+      out.push({ ...only, path: [['arc', x + cx, y + cy, ...rest]],
+        state: { ...only.state, globalAlpha: op.state.globalAlpha * only.state.globalAlpha } });
       continue;
     }
     const blur = /^blur\(([\d.]+)px\)$/.exec(op.state.filter);
