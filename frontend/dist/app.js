@@ -363,15 +363,16 @@ function drawCatFast() {
   const wholeX = Math.floor(x);
   const wholeY = Math.floor(y);
   const key = image.src + ' ' + (x - wholeX) + ' ' + (y - wholeY);
-  const picture = cachedPicture(catPictures, CAT_PICTURE_LIMIT, key, () => {
-    const made = document.createElement('canvas');
-    made.width = Math.ceil(x - wholeX + 150 * dpr) + 1;
-    made.height = Math.ceil(y - wholeY + 150 * dpr) + 1;
-    const context = made.getContext('2d');
+  let picture = catPictures.get(key);
+  if (!picture) {
+    picture = document.createElement('canvas');
+    picture.width = Math.ceil(x - wholeX + 150 * dpr) + 1;
+    picture.height = Math.ceil(y - wholeY + 150 * dpr) + 1;
+    const context = picture.getContext('2d');
     context.setTransform(dpr, 0, 0, dpr, size / 2 * dpr - wholeX, (size / 2 + bodyShakeY) * dpr - wholeY);
     context.drawImage(image, -100, -30, 150, 150);
-    return made;
-  });
+    remember(catPictures, CAT_PICTURE_LIMIT, key, picture);
+  }
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.drawImage(picture, wholeX, wholeY);
@@ -479,18 +480,20 @@ function sparkPicture(color, phaseX, phaseY) {
   let colorIndex = sparkPictureColors.indexOf(color);
   if (colorIndex < 0) colorIndex = sparkPictureColors.push(color) - 1;
   const key = (colorIndex * SPARK_PHASES + phaseX) * SPARK_PHASES + phaseY;
-  return cachedPicture(sparkPictures, Infinity, key, () => {
-    const radius = SPARK_MAX_SIZE * dpr;
-    const centre = Math.ceil(radius) + 1;
-    const canvas = document.createElement('canvas');
-    canvas.width = canvas.height = 2 * centre + 1;
-    const context = canvas.getContext('2d');
-    context.fillStyle = color;
-    context.beginPath();
-    context.arc(centre + phaseX / SPARK_PHASES, centre + phaseY / SPARK_PHASES, radius, 0, Math.PI * 2);
-    context.fill();
-    return { canvas, centre };
-  });
+  const known = sparkPictures.get(key);
+  if (known) return known;
+  const radius = SPARK_MAX_SIZE * dpr;
+  const centre = Math.ceil(radius) + 1;
+  const canvas = document.createElement('canvas');
+  canvas.width = canvas.height = 2 * centre + 1;
+  const context = canvas.getContext('2d');
+  context.fillStyle = color;
+  context.beginPath();
+  context.arc(centre + phaseX / SPARK_PHASES, centre + phaseY / SPARK_PHASES, radius, 0, Math.PI * 2);
+  context.fill();
+  const picture = { canvas, centre };
+  sparkPictures.set(key, picture);
+  return picture;
 }
 
 // Draws the spark's picture on a context set to device pixels.
@@ -648,13 +651,11 @@ function textPicture(words, style, pad, draw) {
   return { canvas: picture, penX, penY };
 }
 
-// The picture under `key`, made by `make` when there is none; at `limit`
-// pictures the oldest goes first.
-function cachedPicture(pictures, limit, key, make) {
-  const known = pictures.get(key);
-  if (known) return known;
+// Keeps a picture just made under `key`; at `limit` pictures the oldest goes
+// first. Callers look a picture up first and make it only when it is
+// missing, so that a frame allocates nothing for the pictures it finds.
+function remember(pictures, limit, key, picture) {
   if (pictures.size >= limit) pictures.delete(pictures.keys().next().value);
-  const picture = make();
   pictures.set(key, picture);
   return picture;
 }
@@ -663,7 +664,8 @@ function haloPicture(words, style) {
   // The shadow reaches about three times its blur's deviation (half the
   // blur) past the glyphs, in device pixels.
   const pad = Math.ceil(style.blur * 2 * dpr) + 2;
-  return cachedPicture(halos, HALO_LIMIT, style.name + ' ' + words, () => textPicture(words, style, pad, (context, penX, penY) => {
+  const key = style.name + ' ' + words;
+  return halos.get(key) || remember(halos, HALO_LIMIT, key, textPicture(words, style, pad, (context, penX, penY) => {
     // The glyphs go one picture's width to the left, out of the picture,
     // and their shadow the same distance to the right, onto the pen.
     const away = context.canvas.width;
@@ -680,7 +682,7 @@ function haloPicture(words, style) {
 // the text.
 function glyphPicture(words, style, phaseX, phaseY) {
   const key = style.name + ' ' + Math.round(phaseX * 64) + ' ' + Math.round(phaseY * 64) + ' ' + words;
-  return cachedPicture(glyphPictures, GLYPHS_LIMIT, key, () => textPicture(words, style, 2, (context, penX, penY) => {
+  return glyphPictures.get(key) || remember(glyphPictures, GLYPHS_LIMIT, key, textPicture(words, style, 2, (context, penX, penY) => {
     context.setTransform(dpr, 0, 0, dpr, penX + phaseX, penY + phaseY);
     context.fillText(words, 0, 0);
   }));
