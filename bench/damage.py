@@ -20,6 +20,7 @@ import time
 
 DAMAGE_REPORT_NON_EMPTY = 3
 DAMAGE_NOTIFY = 0  # added to the extension's event base
+QUEUED_AFTER_READING = 1
 
 
 class XEvent(ctypes.Union):
@@ -39,6 +40,7 @@ def count(windows, seconds):
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
     x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
     x11.XPending.argtypes = [ctypes.c_void_p]
+    x11.XEventsQueued.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
@@ -76,7 +78,13 @@ def count(windows, seconds):
         left = end - time.monotonic()
         if left <= 0:
             break
-        select.select([fd], [], [], left)
+        # Xlib may have read events into its queue while it wrote (XFlush
+        # reads when the server is slow to take its requests); the socket
+        # then stays quiet however many wait there, so look at the queue
+        # before waiting on the socket, and wait a tenth of a second at most.
+        if x11.XEventsQueued(display, QUEUED_AFTER_READING):
+            continue
+        select.select([fd], [], [], min(left, 0.1))
     x11.XCloseDisplay(display)
     return max(reports.values(), default=0), time.monotonic() - start
 
