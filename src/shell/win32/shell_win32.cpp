@@ -98,8 +98,13 @@ class Win32Shell final : public PageBackend {
   }
   void beginMove() override { startSystemMove(HTCAPTION); }
   void beginResize(Edge edge) override { startSystemMove(hitTestFor(edge)); }
+  // Destroying the window closes the web view, which pumps messages: never
+  // inside one of its event handlers (a page's quit message comes in one),
+  // so always from the loop.
   void quit() override {
-    if (hwnd_) DestroyWindow(hwnd_);
+    post([this] {
+      if (hwnd_) DestroyWindow(hwnd_);
+    });
   }
   void show() override {
     if (hwnd_) ShowWindow(hwnd_, SW_SHOW);
@@ -232,7 +237,6 @@ class Win32Shell final : public PageBackend {
     }
     DWORD exStyle = 0;
     if (options().alwaysOnTop) exStyle |= WS_EX_TOPMOST;
-    if (options().translucentWindow) exStyle |= WS_EX_NOREDIRECTIONBITMAP;
     // A frameless window keeps the sizing frame in its style, so that the
     // system's resize works from the page's edges, but no frame on screen:
     // WM_NCCALCSIZE gives the whole window to the client area.
@@ -264,9 +268,15 @@ class Win32Shell final : public PageBackend {
 
   void onProcessFailed(WebView::Handlers::Failure failure) {
     if (failure == WebView::Handlers::Failure::BrowserExited) {
-      MessageBoxW(hwnd_, L"The WebView2 process crashed and the application needs to be restarted.", L"Error",
-                  MB_OK | MB_ICONERROR);
-      ExitProcess(static_cast<UINT>(-1));
+      // The box runs a message loop of its own: not inside the web view's
+      // event handler that reports the failure, but from the loop.
+      auto tellAndExit = [this] {
+        MessageBoxW(hwnd_, L"The WebView2 process crashed and the application needs to be restarted.", L"Error",
+                    MB_OK | MB_ICONERROR);
+        ExitProcess(static_cast<UINT>(-1));
+      };
+      if (!post(tellAndExit)) tellAndExit();
+      return;
     }
     // A renderer that ended or hangs: the window at least becomes visible.
     if (!hwnd_) return;
@@ -280,13 +290,16 @@ class Win32Shell final : public PageBackend {
     webView_->reload();
   }
 
-  // The system's own move (HTCAPTION) or resize (an edge) of the window.
+  // The system's own move (HTCAPTION) or resize (an edge) of the window. The
+  // page asks for it from inside the web view's message handler, and the
+  // system's move loop is a message loop: posted, it starts once the handler
+  // has returned, while the button is still held.
   void startSystemMove(LRESULT hit) {
     if (!hwnd_ || hit == HTNOWHERE) return;
     POINT cursor{};
     GetCursorPos(&cursor);
     ReleaseCapture();
-    SendMessageW(hwnd_, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), MAKELPARAM(cursor.x, cursor.y));
+    PostMessageW(hwnd_, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), MAKELPARAM(cursor.x, cursor.y));
   }
 
   PageHost host_;

@@ -2,8 +2,8 @@
 //  - COM apartment-threaded on the UI thread; the environment from the
 //    built-in loader with the profile in %AppData%\<exe name>; a windowed
 //    controller in the shell's window, fitted to its client area;
-//  - transparent default background over a window whose whole client area is
-//    DWM frame, no context menu, developer tools, status bar, browser keys,
+//  - transparent default background (the window is blended by its alpha:
+//    window_win32.hpp), no context menu, developer tools, status bar, browser keys,
 //    zoom or swipe navigation (pinch zoom stays);
 //  - the page served from the embedded asset set under a made-up https origin
 //    (webview2_page.hpp); navigations that leave it are cancelled, new
@@ -17,7 +17,6 @@
 #include "webview_webview2.hpp"
 
 #include <windows.h>
-#include <dwmapi.h>
 #include <shlwapi.h>
 
 #include <functional>
@@ -100,8 +99,6 @@ class Core : public std::enable_shared_from_this<Core> {
     if (auto controller2 = as<ICoreWebView2Controller2>(controller_)) {
       controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{0, 0, 0, 0});
     }
-    MARGINS wholeWindow{-1, -1, -1, -1};
-    DwmExtendFrameIntoClientArea(parent_, &wholeWindow);
 
     HRESULT filtered =
         webView_->AddWebResourceRequestedFilter(widen(kResourceFilter).c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
@@ -218,10 +215,28 @@ class Core : public std::enable_shared_from_this<Core> {
     auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kPreviousProcProperty));
     if (auto* core = static_cast<Core*>(GetPropW(hwnd, kViewProperty))) {
       if (message == WM_MOVE || message == WM_MOVING) core->controller_->NotifyParentWindowPositionChanged();
+      if (message == WM_WINDOWPOSCHANGED) core->followVisibility(*reinterpret_cast<const WINDOWPOS*>(lParam));
       if (message == WM_DESTROY) core->close();
     }
     return previous ? CallWindowProcW(previous, hwnd, message, wParam, lParam)
                     : DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+
+  // The window is created hidden and shown when the page has loaded, so the
+  // controller was made visible while its window was not. A web view left
+  // so can stay blank and deaf to the mouse once the window shows
+  // (WebView2Feedback #4763): each time the window is shown, the controller
+  // is made visible again and told where its window now is. A hidden window
+  // hides the web view, as the controller's documentation asks of hosts
+  // whose window is hidden or minimised.
+  void followVisibility(const WINDOWPOS& change) {
+    if (closed_) return;
+    if (change.flags & SWP_SHOWWINDOW) {
+      controller_->put_IsVisible(TRUE);
+      controller_->NotifyParentWindowPositionChanged();
+    } else if (change.flags & SWP_HIDEWINDOW) {
+      controller_->put_IsVisible(FALSE);
+    }
   }
 
   Error applySettings() {

@@ -54,14 +54,35 @@ DWORD windowsBuild() {
 
 }  // namespace
 
-// Before Windows 11 22H2, which has no backdrop types, a translucent window
-// gets a blur-behind accent instead.
+// A frameless window: no rounded corners and no border (Windows 11's DWM
+// draws both around every top-level window unless told not to; the
+// DWMWA_WINDOW_CORNER_PREFERENCE and DWMWA_BORDER_COLOR attributes). Its
+// frame is in the client area (WM_NCCALCSIZE) and no DWM frame is extended
+// into it, so no shadow is drawn either.
+//
+// A translucent window keeps its redirection surface and has DWM blend it by
+// its alpha: blur-behind enabled over a region that lies outside it (the
+// pixel above and left of its corner), which blurs nothing. This is the
+// recipe of shipping transparent web-view hosts (tao's window.rs, which
+// skips it for a window without a redirection surface, where it has no
+// effect). Where the page draws nothing, the web view's background has
+// alpha 0 and the desktop shows through. Before Windows 11 22H2, which has
+// no backdrop types, the window also gets a blur-behind accent; from 22H2
+// on its system backdrop is none.
 void applyDecorations(HWND hwnd, const Options& options) {
   if (options.frameless) {
     DwmSetWindowAttribute(hwnd, kDwmWindowCornerPreference, &kCornerDoNotRound, sizeof kCornerDoNotRound);
     DwmSetWindowAttribute(hwnd, kDwmBorderColor, &kColorNone, sizeof kColorNone);
   }
   if (!options.translucentWindow) return;
+  if (HRGN nothing = CreateRectRgn(0, 0, -1, -1)) {  // normalised to (-1, -1)-(0, 0)
+    DWM_BLURBEHIND blur{};
+    blur.dwFlags = DWM_BB_ENABLE | DWM_BB_BLURREGION;
+    blur.fEnable = TRUE;
+    blur.hRgnBlur = nothing;
+    DwmEnableBlurBehindWindow(hwnd, &blur);
+    DeleteObject(nothing);  // DWM keeps a copy
+  }
   if (windowsBuild() >= 22621) {
     DwmSetWindowAttribute(hwnd, kDwmSystemBackdropType, &kBackdropNone, sizeof kBackdropNone);
     return;

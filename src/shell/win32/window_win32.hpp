@@ -11,8 +11,8 @@ namespace shell::win32 {
 
 // The window's DPI (96 where the system cannot tell).
 UINT dpiOf(HWND hwnd);
-// No shadow, border or rounded corners around a frameless window, and no
-// backdrop material behind a translucent one.
+// No shadow, border or rounded corners around a frameless window; a
+// translucent one blended by its alpha, with no backdrop material.
 void applyDecorations(HWND hwnd, const Options& options);
 RECT workAreaOf(HWND hwnd);
 // The non-client hit-test value the system resizes `edge` from.

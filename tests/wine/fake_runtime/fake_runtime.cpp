@@ -27,6 +27,21 @@
 // the binding's resource handler like a real load: NavigationStarting,
 // WebResourceRequested for the document, NavigationCompleted (a success when
 // the answer had status 200). With =load a Reload loads nothing either.
+//
+// It holds the program to two rules of the real runtime that nothing under
+// Wine would show otherwise, and logs each breach:
+//  - "view painted" is logged when the controller is made visible while its
+//    top-level window is visible; a view made visible only while its window
+//    was hidden, and never again after the window was shown, stays blank
+//    and deaf to the mouse on real machines (WebView2Feedback #4763,
+//    reproduced with the vendor's own Win32 sample), so Close then logs
+//    "view never painted" instead;
+//  - a nested message loop inside one of its event or completion handlers
+//    is unsupported (the vendor's threading guide, "Reentrancy"; hosts that
+//    did it crash, WebView2Feedback #4573): a message retrieved, a modal
+//    loop entered or another handler called on the UI thread while a handler
+//    runs logs "reentrancy: ...", and so does Controller.Close called inside
+//    a handler, since Close pumps messages (WebView2Feedback #3140).
 #include <windows.h>
 #include <objbase.h>
 #include <shlwapi.h>
@@ -96,9 +111,25 @@ class Runtime {
                               windowClass.hInstance, nullptr);
     std::string commands = environment("POCORIN_FAKE_RUNTIME_COMMANDS");
     if (!commands.empty()) std::thread([this, commands] { readCommands(commands); }).detach();
+    // Every message the UI thread retrieves, and every modal loop it enters
+    // (message boxes, the system's move and size loop, menus).
+    SetWindowsHookExW(WH_GETMESSAGE, retrieved, nullptr, GetCurrentThreadId());
+    SetWindowsHookExW(WH_MSGFILTER, modal, nullptr, GetCurrentThreadId());
   }
 
   void setCommandHandler(std::function<void(const std::string&)> handler) { onCommand_ = std::move(handler); }
+
+  // Calls the program's handler `what` through `invoke`, on the UI thread.
+  template <class Invoke>
+  void invoking(const std::string& what, Invoke invoke) {
+    if (!handler_.empty()) log("reentrancy: the " + what + " handler called inside the " + handler_ + " handler");
+    std::string outer = handler_;
+    handler_ = what;
+    invoke();
+    handler_ = outer;
+  }
+  // The handler running now ("" when none), UI thread only.
+  const std::string& handler() const { return handler_; }
 
   std::string dumpFolder() const { return dump_; }
   std::string failStep() const { return fail_; }
@@ -107,6 +138,24 @@ class Runtime {
   Runtime() : dump_(environment("POCORIN_FAKE_RUNTIME_DUMP")), fail_(environment("POCORIN_FAKE_RUNTIME_FAIL")) {
     std::string path = environment("POCORIN_FAKE_RUNTIME_LOG");
     if (!path.empty()) logFile_ = _wfopen(widen(path).c_str(), L"ab");
+  }
+
+  static LRESULT CALLBACK retrieved(int code, WPARAM wParam, LPARAM lParam) {
+    const std::string& running = get().handler_;
+    if (code == HC_ACTION && !running.empty()) {
+      const MSG* message = reinterpret_cast<const MSG*>(lParam);
+      char text[96];
+      std::snprintf(text, sizeof text, "reentrancy: message 0x%04X retrieved inside the ", message->message);
+      get().log(text + running + " handler");
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static LRESULT CALLBACK modal(int code, WPARAM wParam, LPARAM lParam) {
+    const std::string& running = get().handler_;
+    if (code >= 0 && !running.empty()) {
+      get().log("reentrancy: a modal loop (" + std::to_string(code) + ") inside the " + running + " handler");
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -149,6 +198,7 @@ class Runtime {
   HWND window_ = nullptr;
   std::deque<std::function<void()>> tasks_;
   std::function<void(const std::string&)> onCommand_;
+  std::string handler_;
 };
 
 void log(const std::string& line) { Runtime::get().log(line); }
@@ -173,7 +223,9 @@ class Event {
   template <class Sender, class Args>
   void fire(Sender* sender, Args* args) {
     auto current = handlers_;  // a handler may unsubscribe
-    for (auto& [token, handler] : current) handler->Invoke(sender, args);
+    for (auto& [token, handler] : current) {
+      Runtime::get().invoking(name_, [&, handler = handler] { handler->Invoke(sender, args); });
+    }
   }
 
  private:
@@ -511,7 +563,10 @@ class WebView final : public ComObject<StubWebView> {
     int id = ++scripts_;
     Runtime::get().post([done, id] {
       log("completed AddScriptToExecuteOnDocumentCreated");
-      if (done) done->Invoke(S_OK, widen(std::to_string(id)).c_str());
+      if (done) {
+        Runtime::get().invoking("AddScriptToExecuteOnDocumentCreated completion",
+                                [&] { done->Invoke(S_OK, widen(std::to_string(id)).c_str()); });
+      }
     });
     return S_OK;
   }
@@ -519,7 +574,8 @@ class WebView final : public ComObject<StubWebView> {
     log("webview.ExecuteScript " + (script ? narrow(script) : std::string()));
     ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> done(handler);
     Runtime::get().post([done] {
-      if (done) done->Invoke(S_OK, L"null");  // the page's runtime returns nothing
+      // The page's runtime returns nothing.
+      if (done) Runtime::get().invoking("ExecuteScript completion", [&] { done->Invoke(S_OK, L"null"); });
     });
     return S_OK;
   }
@@ -640,6 +696,7 @@ class WebView final : public ComObject<StubWebView> {
 
 class Controller final : public ComObject<StubController2, ICoreWebView2Controller> {
  public:
+  explicit Controller(HWND parent) : parent_(parent) {}
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override {
     if (!visible) return E_POINTER;
     *visible = visible_;
@@ -648,6 +705,10 @@ class Controller final : public ComObject<StubController2, ICoreWebView2Controll
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
     visible_ = visible;
     log("controller.put_IsVisible " + std::to_string(visible != FALSE));
+    if (visible && !painted_ && IsWindowVisible(GetAncestor(parent_, GA_ROOT))) {
+      painted_ = true;
+      log("view painted");
+    }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
@@ -674,6 +735,9 @@ class Controller final : public ComObject<StubController2, ICoreWebView2Controll
   }
   HRESULT STDMETHODCALLTYPE Close() override {
     log("controller.Close");
+    const std::string& running = Runtime::get().handler();
+    if (!running.empty()) log("reentrancy: Controller.Close inside the " + running + " handler");
+    if (!painted_) log("view never painted");
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
@@ -705,6 +769,8 @@ class Controller final : public ComObject<StubController2, ICoreWebView2Controll
 
  private:
   ComPtr<WebView> view_ = ComPtr<WebView>::adopt(new WebView());
+  HWND parent_;
+  bool painted_ = false;
   BOOL visible_ = FALSE;
   RECT bounds_{};
   COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
@@ -751,16 +817,17 @@ class Environment final : public ComObject<StubEnvironment> {
         " visible=" + std::to_string(IsWindowVisible(parent) != FALSE));
     if (!handler) return E_POINTER;
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done(handler);
-    Runtime::get().post([done] {
+    Runtime::get().post([done, parent] {
+      const char* what = "CreateCoreWebView2Controller completion";
       if (Runtime::get().failStep() == "controller") {
         log("completed CreateCoreWebView2Controller E_FAIL");
-        done->Invoke(E_FAIL, nullptr);
+        Runtime::get().invoking(what, [&] { done->Invoke(E_FAIL, nullptr); });
         return;
       }
-      auto controller = ComPtr<Controller>::adopt(new Controller());
+      auto controller = ComPtr<Controller>::adopt(new Controller(parent));
       Runtime::get().setCommandHandler([controller](const std::string& line) { runCommand(*controller.get(), line); });
       log("completed CreateCoreWebView2Controller");
-      done->Invoke(S_OK, controller.get());
+      Runtime::get().invoking(what, [&] { done->Invoke(S_OK, controller.get()); });
     });
     return S_OK;
   }
