@@ -151,7 +151,11 @@ class Win32Shell final : public PageBackend {
       });
     };
     handlers.onKeyDown = [this](std::uint32_t vk, bool repeat) { return keyDown(vk, repeat); };
-    handlers.onProcessFailed = [this](WebView::Handlers::Failure failure) { onProcessFailed(failure); };
+    // Queued too: the crash box runs a message loop of its own, which must
+    // not run inside the web view's event handler that reports the failure.
+    handlers.onProcessFailed = [this](WebView::Handlers::Failure failure) {
+      post([this, failure] { onProcessFailed(failure); });
+    };
     WebViewFactory factory = config.webView ? config.webView : webView2Factory();
     WebViewResult created = factory(hwnd_, std::move(handlers));
     if (created.error || !created.view) {
@@ -268,15 +272,9 @@ class Win32Shell final : public PageBackend {
 
   void onProcessFailed(WebView::Handlers::Failure failure) {
     if (failure == WebView::Handlers::Failure::BrowserExited) {
-      // The box runs a message loop of its own: not inside the web view's
-      // event handler that reports the failure, but from the loop.
-      auto tellAndExit = [this] {
-        MessageBoxW(hwnd_, L"The WebView2 process crashed and the application needs to be restarted.", L"Error",
-                    MB_OK | MB_ICONERROR);
-        ExitProcess(static_cast<UINT>(-1));
-      };
-      if (!post(tellAndExit)) tellAndExit();
-      return;
+      MessageBoxW(hwnd_, L"The WebView2 process crashed and the application needs to be restarted.", L"Error",
+                  MB_OK | MB_ICONERROR);
+      ExitProcess(static_cast<UINT>(-1));
     }
     // A renderer that ended or hangs: the window at least becomes visible.
     if (!hwnd_) return;

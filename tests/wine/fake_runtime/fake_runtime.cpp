@@ -38,10 +38,11 @@
 //    "view never painted" instead;
 //  - a nested message loop inside one of its event or completion handlers
 //    is unsupported (the vendor's threading guide, "Reentrancy"; hosts that
-//    did it crash, WebView2Feedback #4573): a message retrieved, a modal
-//    loop entered or another handler called on the UI thread while a handler
-//    runs logs "reentrancy: ...", and so does Controller.Close called inside
-//    a handler, since Close pumps messages (WebView2Feedback #3140).
+//    did it crash, WebView2Feedback #4573): a message retrieved or one sent
+//    from another thread, a modal loop entered or another handler called on
+//    the UI thread while a handler runs logs "reentrancy: ...", and so does
+//    Controller.Close called inside a handler, since Close pumps messages
+//    (WebView2Feedback #3140).
 #include <windows.h>
 #include <objbase.h>
 #include <shlwapi.h>
@@ -115,6 +116,9 @@ class Runtime {
     // (message boxes, the system's move and size loop, menus).
     SetWindowsHookExW(WH_GETMESSAGE, retrieved, nullptr, GetCurrentThreadId());
     SetWindowsHookExW(WH_MSGFILTER, modal, nullptr, GetCurrentThreadId());
+    // Messages sent from other threads, which reach a thread only while it
+    // waits for messages (a message the thread sends itself is a plain call).
+    SetWindowsHookExW(WH_CALLWNDPROC, sentFromElsewhere, nullptr, GetCurrentThreadId());
   }
 
   void setCommandHandler(std::function<void(const std::string&)> handler) { onCommand_ = std::move(handler); }
@@ -146,6 +150,16 @@ class Runtime {
       const MSG* message = reinterpret_cast<const MSG*>(lParam);
       char text[96];
       std::snprintf(text, sizeof text, "reentrancy: message 0x%04X retrieved inside the ", message->message);
+      get().log(text + running + " handler");
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static LRESULT CALLBACK sentFromElsewhere(int code, WPARAM wParam, LPARAM lParam) {
+    const std::string& running = get().handler_;
+    if (code == HC_ACTION && !running.empty() && (InSendMessageEx(nullptr) & ISMEX_SEND)) {
+      char text[96];
+      std::snprintf(text, sizeof text, "reentrancy: message 0x%04X from another thread inside the ",
+                    reinterpret_cast<const CWPSTRUCT*>(lParam)->message);
       get().log(text + running + " handler");
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
