@@ -29,8 +29,8 @@ REGSAM flagsOf(RegistryView view) {
   return 0;
 }
 
-// A string value, or a DWORD as its decimal text (the policy documentation
-// writes ReleaseChannelPreference as a DWORD).
+// A string value, or a DWORD as its decimal text (a ReleaseChannelPreference
+// policy value may be written as either).
 std::optional<std::string> readRegistry(Hive hive, RegistryView view, const std::string& key, const std::string& name) {
   HKEY opened = nullptr;
   if (RegOpenKeyExW(rootOf(hive), widen(key).c_str(), 0, KEY_QUERY_VALUE | flagsOf(view), &opened) != ERROR_SUCCESS) {
