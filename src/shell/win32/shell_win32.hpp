@@ -24,8 +24,8 @@ struct RunConfig {
 Error run(const Options& options, RunConfig config);
 
 // The versions of the WebView2 runtimes found, as the web view finds them
-// (webview2::discoverRuntime): the override folder's DLL, or the "pv" values
-// of the EdgeUpdate client keys of HKLM (32-bit view), HKLM and HKCU.
+// (webview2::discoverRuntime): the fixed-version folder's DLL, or the "pv"
+// values of the installed channels whose runtime DLL is there.
 std::vector<std::string> installedRuntimeVersions();
 
 // The runtime check with the system's message boxes and the real installer.

@@ -506,13 +506,11 @@ struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
 };
 
 // The runtime's own entry point in EmbeddedBrowserWebView.dll.
-// runtimeType: kRuntimeInstalled or kRuntimeFixedFolder.
+// runtimeType: webview2::RuntimeType (webview2_settings.hpp).
 using CreateWebViewEnvironmentWithOptionsInternalFn = HRESULT(STDMETHODCALLTYPE*)(
     bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 inline constexpr char kEntryPointName[] = "CreateWebViewEnvironmentWithOptionsInternal";
-inline constexpr int kRuntimeInstalled = 0;
-inline constexpr int kRuntimeFixedFolder = 1;
 
 // QueryInterface for the interface `T` names.
 template <class T>

@@ -43,10 +43,11 @@ constexpr UINT kCreateTimeoutMs = 60000;
 constexpr wchar_t kViewProperty[] = L"PocorinWebView2";
 constexpr wchar_t kPreviousProcProperty[] = L"PocorinWebView2Previous";
 
-// What the environment is created with: only the oldest runtime the binding
-// supports is named.
+// What the environment is created with: the browser's arguments
+// (browserArguments()) and the oldest runtime the binding supports.
 class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
  public:
+  explicit EnvironmentOptions(std::wstring arguments) : arguments_(std::move(arguments)) {}
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return give(arguments_, value); }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override { return take(arguments_, value); }
   HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return give(language_, value); }
@@ -447,7 +448,7 @@ WebViewResult createWebView2(void* window, WebView::Handlers handlers) {
         if (FAILED(started)) creation->fail("failed to create the WebView2 controller", started);
         return S_OK;
       });
-  auto options = ComPtr<ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions());
+  auto options = ComPtr<ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions(browserArguments()));
   if (Error error = startEnvironment(*discovery.runtime, userDataFolder(), options.get(), environmentDone.get())) {
     return {nullptr, error};
   }

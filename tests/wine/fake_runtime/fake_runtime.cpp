@@ -20,7 +20,8 @@
 //   complete               a navigation of the page completes (a reload)
 //   process KIND           browser | renderer | unresponsive: that process failed
 //   accel VK [repeat]      a key-down the browser saw as an accelerator
-// POCORIN_FAKE_RUNTIME_FAIL=environment or =controller makes that step fail;
+// POCORIN_FAKE_RUNTIME_FAIL=environment or =controller makes that step fail
+// (every time); =environment-once fails the first environment only;
 // =load leaves the program's own navigation pending for ever; =silent never
 // answers the request for an environment.
 // A navigation, and a Reload of the top frame's last one, is served through
@@ -872,18 +873,23 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
   fake::Runtime& runtime = fake::Runtime::get();
   runtime.start();
   std::string target = "(none)";
+  std::string arguments = "(none)";
   ComPtr<ICoreWebView2EnvironmentOptions> options =
       as<ICoreWebView2EnvironmentOptions>(ComPtr<IUnknown>(environmentOptions));
   LPWSTR text = nullptr;
   if (options && SUCCEEDED(options->get_TargetCompatibleBrowserVersion(&text))) target = takeString(text);
+  if (options && SUCCEEDED(options->get_AdditionalBrowserArguments(&text))) arguments = takeString(text);
   fake::log("environment.create checkRunningInstance=" + std::to_string(checkRunningInstance) +
             " runtimeType=" + std::to_string(runtimeType) + " apartment=" + fake::apartment() +
-            " targetVersion=" + target + " userDataFolder=" + (userDataFolder ? narrow(userDataFolder) : ""));
+            " targetVersion=" + target + " userDataFolder=" + (userDataFolder ? narrow(userDataFolder) : "") +
+            " arguments=" + arguments);
   if (!handler) return E_POINTER;
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done(handler);
   if (runtime.failStep() == "silent") return S_OK;  // a runtime that never answers
-  runtime.post([done] {
-    if (fake::Runtime::get().failStep() == "environment") {
+  static int creations = 0;
+  bool fail = runtime.failStep() == "environment" || (runtime.failStep() == "environment-once" && ++creations == 1);
+  runtime.post([done, fail] {
+    if (fail) {
       fake::log("completed create E_FAIL");
       done->Invoke(E_FAIL, nullptr);
       return;
