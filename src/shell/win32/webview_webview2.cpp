@@ -1,10 +1,12 @@
 // The WebView2 web view behind the shell's WebView seam:
 //  - COM apartment-threaded on the UI thread; the environment from the
-//    built-in loader with the profile in %AppData%\<exe name>; a windowed
-//    controller in the shell's window, fitted to its client area;
+//    built-in loader with the platform's settings (webview2_settings.hpp:
+//    the profile folder, the browser's arguments); a windowed controller in
+//    the shell's window, fitted to its client area, made visible again each
+//    time the window is shown;
 //  - transparent default background (the window is blended by its alpha:
-//    window_win32.hpp), no context menu, developer tools, status bar, browser keys,
-//    zoom or swipe navigation (pinch zoom stays);
+//    window_win32.hpp), no context menu, developer tools, status bar,
+//    browser keys, zoom or swipe navigation (pinch zoom stays);
 //  - the page served from the embedded asset set under a made-up https origin
 //    (webview2_page.hpp); navigations that leave it are cancelled, new
 //    windows refused;
