@@ -26,6 +26,7 @@ SetCompressor /SOLID lzma
 !define APP "Pocorin"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define STARTUP_APPROVED_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run"
 ; Where the WebView2 runtime registers its version, as pocorin.exe looks it up.
 !define WEBVIEW2_KEY "SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define WEBVIEW2_URL "https://developer.microsoft.com/microsoft-edge/webview2/"
@@ -209,6 +210,8 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   Delete "$SMPROGRAMS\${APP}.lnk"
   DeleteRegValue HKCU "${RUN_KEY}" "${APP}"
+  ; Where Task Manager keeps the user's switch for that Run value.
+  DeleteRegValue HKCU "${STARTUP_APPROVED_KEY}" "${APP}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ; The web view's profile, kept by pocorin.exe in %AppData%\<its file name>.
   RMDir /r "$APPDATA\pocorin.exe"
