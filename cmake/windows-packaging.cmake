@@ -46,7 +46,7 @@ if(POCORIN_MAKENSIS)
     VERBATIM)
 else()
   add_custom_command(OUTPUT "${POCORIN_SETUP}"
-    COMMAND "${CMAKE_COMMAND}" -E echo "makensis not found: install Debian's nsis, then build again"
+    COMMAND "${CMAKE_COMMAND}" -E echo "makensis not found: install Debian's nsis, then configure this build again"
     COMMAND "${CMAKE_COMMAND}" -E false
     VERBATIM)
 endif()
