@@ -17,11 +17,11 @@ set(POCORIN_WINDOWS_PACKAGING "${CMAKE_SOURCE_DIR}/packaging/windows")
 
 # Windows version blocks take four numbers.
 set(POCORIN_VERSION4 "${PROJECT_VERSION_MAJOR}")
-foreach(part MINOR PATCH TWEAK)
-  if("${PROJECT_VERSION_${part}}" STREQUAL "")
+foreach(component MINOR PATCH TWEAK)
+  if("${PROJECT_VERSION_${component}}" STREQUAL "")
     string(APPEND POCORIN_VERSION4 ".0")
   else()
-    string(APPEND POCORIN_VERSION4 ".${PROJECT_VERSION_${part}}")
+    string(APPEND POCORIN_VERSION4 ".${PROJECT_VERSION_${component}}")
   endif()
 endforeach()
 

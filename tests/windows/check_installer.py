@@ -62,12 +62,12 @@ def check_version(exe, version):
 
 def main():
     exe, ico = sys.argv[1], sys.argv[2]
-    parts = [lambda: check_program(exe), lambda: check_icon(exe, ico)]
+    steps = [lambda: check_program(exe), lambda: check_icon(exe, ico)]
     if len(sys.argv) > 3:
-        parts.append(lambda: check_version(exe, sys.argv[3]))
-    for part in parts:
+        steps.append(lambda: check_version(exe, sys.argv[3]))
+    for step in steps:
         try:
-            part()
+            step()
         except Exception as error:  # a missing resource is a failure, not a crash
             check("resources readable", False, repr(error))
     passed = sum(results)
