@@ -3,7 +3,7 @@
 and prints, per start and as min/median/max, the wall time from starting it
 to the probe's first-frame line.
 
-    tests/x11/with-xvfb --wm -- bench/first_frame.py [--runs N] [--bus] BINARY
+    tests/lib/with-xvfb --wm -- bench/first_frame.py [--runs N] [--bus] BINARY
 
 Each start gets the environment bench/measure.py gives it: an empty HOME, its
 own XDG_RUNTIME_DIR, the probe on and no session bus. --bus gives every start

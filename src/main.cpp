@@ -1,16 +1,18 @@
 // Pocorin: a black kitten that slaps a wooden block at every key press and
 // every left click on the desktop. The entry builds the App, the menu and the
 // window options and hands them to the desktop application shell.
-#include "app.hpp"
-#include "diag.hpp"
-#include "shell/shell.hpp"
+#include "core/app.hpp"
+#include "core/diag.hpp"
+#include "core/platform.hpp"
+#include "core/shell.hpp"
 
 int main() {
   (void)keyNames();  // built once, before the shell starts
   // Never destroyed: the listener thread and the shell's tasks may still use
   // it while the process ends (the system releases everything then).
-  static App& app = *new App();
+  Platform platform = nativePlatform();
+  static App& app = *new App(platform);
 
-  if (Error error = shell::run(app.shellOptions())) diag::errorLine("Error: " + *error);
+  if (Error error = platform.runShell(app.shellOptions())) diag::errorLine("Error: " + *error);
   return 0;
 }

@@ -1,11 +1,11 @@
-#include "linux/session_listener.hpp"
+#include "session_listener.hpp"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "diag.hpp"
-#include "linux/logind_gate.hpp"
+#include "core/diag.hpp"
+#include "linux/input/logind_gate.hpp"
 
 namespace linuxinput {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real program's global input, taskbar hiding and quit through the menu, end to end.
 
-    tests/x11/with-xvfb --wm --screen 1920x1080x24 -- python3 tests/e2e/global_input.py <path-to-pocorin>
+    tests/lib/with-xvfb --wm --screen 1920x1080x24 -- python3 tests/e2e/global_input.py <path-to-pocorin>
 
 Needs a display with a window manager (with-xvfb --wm) and xdotool, xprop,
 xmessage and ImageMagick. Another program's window (xmessage) holds the

@@ -18,10 +18,10 @@
 #include <string>
 #include <thread>
 
-#include "app.hpp"
-#include "diag.hpp"
-#include "shell/win32/shell_win32.hpp"
-#include "shell/win32/webview_stub.hpp"
+#include "core/app.hpp"
+#include "core/diag.hpp"
+#include "windows/shell_win32.hpp"
+#include "fakes/webview_stub.hpp"
 
 namespace {
 

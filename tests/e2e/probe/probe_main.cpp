@@ -9,9 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "diag.hpp"
-#include "shell/assets.hpp"
-#include "shell/shell.hpp"
+#include "core/diag.hpp"
+#include "core/assets.hpp"
+#include "core/shell.hpp"
+#include "linux/gtk/shell_gtk.hpp"
 
 namespace shell {
 const AssetSet& probeAssets();  // generated from page/
@@ -70,6 +71,6 @@ int main() {
     if (load == 1) ctx.emit("probe", json::array({"it's \"a\" \\ </script>\n\u529f\u5fb7", 42, nullptr}));
     if (load == 2) ctx.emit("again", json::array());
   };
-  if (Error error = shell::run(options)) diag::errorLine("Error: " + *error);
+  if (Error error = shell::runGtk(options)) diag::errorLine("Error: " + *error);
   return 0;
 }

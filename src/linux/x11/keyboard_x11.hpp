@@ -1,0 +1,73 @@
+// The Linux (X11) global input listener and taskbar hiding.
+//
+// Implements, in keyboard_x11.cpp:
+//  - X11KeyboardManager: key presses and left-button presses of the whole
+//    desktop through the RECORD extension (libXtst), on a listener thread of
+//    its own, reported through the callbacks given to Start;
+//  - the outside test of a click (globalClickIsOutsideApp);
+//  - taskbar hiding through the EWMH _NET_WM_STATE_SKIP_TASKBAR state.
+//
+// Left out, unlike the evdev listener: the login session's privacy gate (an
+// X11 session's lock screen is an X client too). Only X11 programs are heard.
+//
+// Every function here opens its own display connection or takes one made by
+// openDisplay() (display.hpp); nothing shares a connection with the GUI
+// toolkit. Xlib stays out of this header, so test code that includes it
+// keeps names such as None and Bool free.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/keyboard.hpp"
+#include "linux/input/key_positions.hpp"  // vkCodeForEvdev
+#include "core/taskbar.hpp"
+#include "display.hpp"
+#include "window_tree.hpp"
+
+class X11KeyboardManager final : public KeyboardManager {
+ public:
+  X11KeyboardManager() = default;
+  X11KeyboardManager(const X11KeyboardManager&) = delete;
+  X11KeyboardManager& operator=(const X11KeyboardManager&) = delete;
+  // Ends a listener that is still running, without printing.
+  ~X11KeyboardManager() override;
+
+  Error Start(shell::Context* ctx, KeyCallback keyCallback, MouseCallback mouseCallback) override;
+  Error Stop() override;
+
+  // True from the start of Start until Stop.
+  bool running() const;
+
+  struct Session;  // one started listener: its thread, connections and callbacks
+
+ private:
+  mutable std::mutex lock_;
+  shell::Context* ctx_ = nullptr;
+  bool running_ = false;
+  std::shared_ptr<Session> session_;
+};
+
+// True when the root point (x, y) lies outside the window titled "Pocorin"
+// (found afresh), including when no such window exists or no window lies there.
+bool globalClickIsOutsideApp(Display* display, int x, int y);
+
+// One attempt: asks for the skip-taskbar and skip-pager states on the window
+// titled `title`; prints "[Linux] Window not found, retrying..." when there
+// is none, else "[Linux] Window hidden from taskbar".
+void hideWindowFromTaskbar(Display* display, const std::string& title);
+
+// True when a window titled `title` exists and its _NET_WM_STATE holds
+// _NET_WM_STATE_SKIP_TASKBAR.
+bool isWindowHiddenFromTaskbar(Display* display, const std::string& title);
+
+// The taskbar-hiding task (taskbar.hpp's loop), run on the calling thread: attempts until the
+// window is confirmed hidden, then prints "[Linux] Successfully hidden from
+// taskbar"; after the last failed attempt "[Linux] Failed to hide from
+// taskbar after retries".
+void hideFromTaskbarTask(const std::string& title, TaskbarRetry retry = {});
+// The same on a thread of its own, started at once (taskbar.hpp's startTaskbarTask).
+void startX11TaskbarHiding(std::string title, TaskbarRetry retry = {});

@@ -1,0 +1,286 @@
+// The Win32 backend of the desktop application shell (Windows): the window
+// and its UI loop. Implements of shell.hpp, shell_win32.hpp and PageBackend:
+//  - a frameless, topmost, translucent window sized in device-independent
+//    pixels, created hidden and centred on the work area of its monitor;
+//    WM_CLOSE = quit; the size the system proposes on a DPI change;
+//  - the web view behind the seam of webview.hpp, made by the run's factory
+//    (WebView2, webview_webview2.hpp, unless the run names another);
+//  - the wake-up of the UI queue (host/ui_queue.hpp): a private message;
+//  - key-downs for the accelerators (matched by the page host), screens,
+//    placement, the system's move and edge resize, a failed browser process,
+//    the page reloaded after its renderer ended;
+//  - the WebView2 runtime check before any window exists.
+// What is the same on every platform (message dispatch, start-up order,
+// first show, domReady, accelerators, the UI queue, the reload policy, the
+// page's origin and answers) is host/'s.
+//
+// Only this backend: the runtime check and its installer, the crash box of a
+// lost browser process, sizes in physical pixels scaled by the window's DPI,
+// nothing that runs a message loop inside a web view handler. Left out,
+// unlike GTK: forwarding keys typed at the window (the web view has the
+// focus and sees them itself; accelerators arrive as its
+// AcceleratorKeyPressed), an event channel (events go as ExecuteScript), a
+// lost display (Windows has none to lose).
+#include "shell_win32.hpp"
+
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "core/diag.hpp"
+#include "windows/win32/wide.hpp"
+#include "host/bridge.hpp"
+#include "host/page_host.hpp"
+#include "host/shell_store.hpp"
+#include "host/ui_queue.hpp"
+#include "windows/webview2/webview_webview2.hpp"
+#include "window_win32.hpp"
+
+namespace shell {
+namespace win32 {
+namespace {
+
+using ::win32::widen;
+
+constexpr UINT kRunQueued = WM_APP + 1;
+constexpr wchar_t kClassName[] = L"PocorinShellWindow";
+constexpr int kIconId = 3;
+
+class Win32Shell final : public PageBackend {
+ public:
+  explicit Win32Shell(const Options& options) : host_(options, *this) {}
+
+  // PageBackend: post from any thread, the rest on the UI thread.
+  bool post(std::function<void()> task) override { return queue_.post(std::move(task)); }
+  void evaluate(const std::string& script) override {
+    if (webView_) webView_->executeScript(script);
+  }
+  void beginMove() override { startSystemMove(HTCAPTION); }
+  void beginResize(Edge edge) override { startSystemMove(hitTestFor(edge)); }
+  // Destroying the window closes the web view, which pumps messages: never
+  // inside one of its event handlers (a page's quit message comes in one),
+  // so always from the loop.
+  void quit() override {
+    post([this] {
+      if (hwnd_) DestroyWindow(hwnd_);
+    });
+  }
+  void show() override {
+    if (hwnd_) ShowWindow(hwnd_, SW_SHOW);
+  }
+  void setPosition(std::int64_t x, std::int64_t y) override {
+    if (!hwnd_) return;
+    RECT work = workAreaOf(hwnd_);
+    SetWindowPos(hwnd_, nullptr, static_cast<int>(work.left + x), static_cast<int>(work.top + y), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ScreenList listScreens() override {
+    struct Walk {
+      HMONITOR current;
+      ScreenList list;
+    } walk{hwnd_ ? MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST) : nullptr, {}};
+    auto visit = [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+      auto& walk = *reinterpret_cast<Walk*>(data);
+      MONITORINFO info{};
+      info.cbSize = sizeof info;
+      if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+      walk.list.screens.push_back({info.rcMonitor.right - info.rcMonitor.left,
+                                   info.rcMonitor.bottom - info.rcMonitor.top, monitor == walk.current,
+                                   (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+      return TRUE;
+    };
+    if (!EnumDisplayMonitors(nullptr, nullptr, visit, reinterpret_cast<LPARAM>(&walk))) {
+      return {{}, "failed to enumerate the displays"};
+    }
+    return std::move(walk.list);
+  }
+
+  // The run, on the UI thread.
+  Error run(const RunConfig& config) {
+    if (Error error = createWindow()) return error;
+    queue_.open([hwnd = hwnd_] { PostMessageW(hwnd, kRunQueued, 0, 0); });
+
+    WebView::Handlers handlers;
+    handlers.onMessage = [this](std::string message) { host_.pageMessage(message); };
+    // Queued, so that a load that completes inside navigate() is handled in the loop.
+    handlers.onLoadCompleted = [this] {
+      post([this] {
+        if (hwnd_) host_.loadCompleted();
+      });
+    };
+    handlers.onKeyDown = [this](std::uint32_t vk, bool repeat) { return keyDown(vk, repeat); };
+    // Queued too: the crash box runs a message loop of its own, which must
+    // not run inside the web view's event handler that reports the failure.
+    handlers.onProcessFailed = [this](WebView::Handlers::Failure failure) {
+      post([this, failure] { onProcessFailed(failure); });
+    };
+    WebViewFactory factory = config.webView ? config.webView : webView2Factory();
+    WebViewResult created = factory(hwnd_, std::move(handlers));
+    if (created.error || !created.view) {
+      // Nothing can be shown without it (after a failed runtime install, say).
+      diag::line("Failed to create the web view: " + errorText(created.error));
+      ExitProcess(1);
+    }
+    webView_ = std::move(created.view);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    webView_->resize(client.right - client.left, client.bottom - client.top);
+    webView_->addDocumentStartScript(bridge::runtimeScript(options()));
+    if (options().assets) webView_->navigate(*options().assets);
+    host_.start();
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      if (message.message == WM_KEYDOWN &&
+          keyDown(static_cast<std::uint32_t>(message.wParam), (message.lParam & (1 << 30)) != 0)) {
+        continue;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    queue_.close();
+    host_.finish();
+    webView_.reset();
+    return std::nullopt;
+  }
+
+ private:
+  const Options& options() const { return host_.options(); }
+
+  static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Shell*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    switch (message) {
+      case kRunQueued:
+        self->queue_.runPending();
+        return 0;
+      case WM_SIZE:
+        if (self->webView_) self->webView_->resize(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+      case WM_DPICHANGED: {
+        const RECT* proposed = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(hwnd, nullptr, proposed->left, proposed->top, proposed->right - proposed->left,
+                     proposed->bottom - proposed->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+      }
+      case WM_NCCALCSIZE:
+        if (self->options().frameless && wParam) return 0;  // no non-client area
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+      case WM_ERASEBKGND:
+        return 1;  // no background of its own: the page draws everything
+      case WM_CLOSE:
+        self->quit();
+        return 0;
+      case WM_DESTROY:
+        self->hwnd_ = nullptr;
+        PostQuitMessage(0);
+        return 0;
+      default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+  }
+
+  Error createWindow() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconId));
+    windowClass.hIconSm = windowClass.hIcon;
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.lpszClassName = kClassName;
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+      return "failed to register the window class";
+    }
+    DWORD exStyle = 0;
+    if (options().alwaysOnTop) exStyle |= WS_EX_TOPMOST;
+    // A frameless window keeps the sizing frame in its style, so that the
+    // system's resize works from the page's edges, but no frame on screen:
+    // WM_NCCALCSIZE gives the whole window to the client area.
+    DWORD style = (options().frameless ? WS_POPUP | WS_THICKFRAME : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
+    HWND hwnd = CreateWindowExW(exStyle, kClassName, widen(options().title).c_str(), style, 0, 0, options().width,
+                                options().height, nullptr, nullptr, instance, this);
+    if (!hwnd) return "failed to create the window";
+    hwnd_ = hwnd;
+    applyDecorations(hwnd, options());
+
+    // Size in device-independent pixels, scaled to the window's DPI; hidden
+    // and centred on the work area of its monitor.
+    UINT dpi = dpiOf(hwnd);
+    RECT frame{0, 0, MulDiv(options().width, static_cast<int>(dpi), 96), MulDiv(options().height, static_cast<int>(dpi), 96)};
+    if (!options().frameless) AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    int width = frame.right - frame.left;
+    int height = frame.bottom - frame.top;
+    RECT work = workAreaOf(hwnd);
+    SetWindowPos(hwnd, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    return std::nullopt;
+  }
+
+  // A key-down at the window or the page: a menu accelerator's, or not.
+  bool keyDown(std::uint32_t vk, bool repeat) {
+    const Modifiers held{GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_MENU) < 0};
+    return host_.keyDown(vk, held, repeat);
+  }
+
+  void onProcessFailed(WebView::Handlers::Failure failure) {
+    if (failure == WebView::Handlers::Failure::BrowserExited) {
+      MessageBoxW(hwnd_, L"The WebView2 process crashed and the application needs to be restarted.", L"Error",
+                  MB_OK | MB_ICONERROR);
+      ExitProcess(static_cast<UINT>(-1));
+    }
+    // A renderer that ended or hangs: the window at least becomes visible.
+    if (!hwnd_) return;
+    host_.showOnce();
+    // One that ended took the page with it: load it again, as the page host's
+    // policy allows. One that hangs may come back by itself.
+    if (failure != WebView::Handlers::Failure::RendererExited || !webView_) return;
+    if (host_.reloadAfterLostRenderer()) webView_->reload();
+  }
+
+  // The system's own move (HTCAPTION) or resize (an edge) of the window. The
+  // page asks for it from inside the web view's message handler, and the
+  // system's move loop is a message loop: posted, it starts once the handler
+  // has returned, while the button is still held.
+  void startSystemMove(LRESULT hit) {
+    if (!hwnd_ || hit == HTNOWHERE) return;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ReleaseCapture();
+    PostMessageW(hwnd_, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), MAKELPARAM(cursor.x, cursor.y));
+  }
+
+  PageHost host_;
+  HWND hwnd_ = nullptr;  // UI thread only
+  UiQueue queue_;
+  std::unique_ptr<WebView> webView_;
+};
+
+}  // namespace
+
+Error run(const Options& options, RunConfig config) {
+  // Diagnostic lines end with a bare line feed, as on every platform (the C
+  // runtime's text mode would write CR LF).
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  if (config.checkRuntime) {
+    if (Error error = ensureWebView2Runtime()) return error;
+  }
+  return keepForever<Win32Shell>(options).run(config);
+}
+
+}  // namespace win32
+
+}  // namespace shell
