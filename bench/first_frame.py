@@ -13,7 +13,6 @@ it may use (taskset -c 10,11 ...).
 """
 
 import argparse
-import re
 import shutil
 import statistics
 import subprocess
@@ -24,6 +23,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "lib"))
 from harness import stop, wait_until  # noqa: E402
+from probe import ProbeFile  # noqa: E402
 from measure import clean_start_env, start_env  # noqa: E402
 
 
@@ -48,18 +48,11 @@ def one_start(binary, work, bus):
             daemon, env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(work)
         started = time.time()
         program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def first_frame():
-            try:
-                lines = probe_file.read_text().splitlines()
-            except OSError:
-                return None
-            return next((line for line in lines if line.startswith("first-frame ")), None)
-
-        line = wait_until(first_frame, 20, step=0.02)
-        if not line:
+        probe = ProbeFile(probe_file)
+        frame = wait_until(lambda: probe.read().first_frame(), 20, step=0.02)
+        if not frame:
             raise RuntimeError("no first frame within 20 s")
-        return (int(re.search(r" t=(\d+)", line).group(1)) / 1e6 - started) * 1000
+        return (frame["t"] / 1e6 - started) * 1000
     finally:
         for proc in (program, daemon):
             stop(proc, timeout=10)

@@ -41,6 +41,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "lib"))
 from harness import pss_by_mapping, pss_kib, process_name, process_tree, stop, wait_until  # noqa: E402
+from probe import ProbeFile  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 # What the typist types, over and over (--text).
@@ -90,13 +91,6 @@ def cpu_percent_over(root, seconds, during=None, split=None):
     return 100.0 * used / TICKS / elapsed
 
 
-def read_probe(path):
-    try:
-        return Path(path).read_text().splitlines()
-    except OSError:
-        return []
-
-
 def percentile(values, share):
     ordered = sorted(values)
     index = min(len(ordered) - 1, max(0, int(round(share * len(ordered) + 0.5)) - 1))
@@ -112,25 +106,10 @@ def type_keys(env, window, count, rate, text):
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def probe_times(lines, prefix):
-    """The t= values (s, wall clock) of the probe's lines that begin with `prefix`."""
-    times = []
-    for line in lines:
-        if line.startswith(prefix):
-            match = re.search(r" t=(\d+)", line)
-            if match:
-                times.append(int(match.group(1)) / 1e6)
-    return times
-
-
-def frames_between(lines, start, end):
+def frames_between(reading, start, end):
     """Frames per second the page ran between two wall-clock times, from the
     probe's cumulative frame counts (interpolated between reports)."""
-    points = []
-    for line in lines:
-        match = re.match(r"frames n=(\d+) t=(\d+)", line)
-        if match:
-            points.append((int(match.group(2)) / 1e6, int(match.group(1))))
+    points = [(t / 1e6, n) for t, n in reading.frames()]
     if len(points) < 2:
         return None
 
@@ -163,10 +142,10 @@ def typing_load(env, program, window, probe_file, term_window, rate, seconds, te
     damage = counter.communicate(timeout=seconds + 10)[0]
     typist.wait(timeout=count / rate * 3 + 30)
     time.sleep(1.5)  # the page's frame count comes at most a second late
-    lines = read_probe(probe_file)
-    heard = sum(1 for t in probe_times(lines, "emit ") if start <= t < end)
+    reading = ProbeFile(probe_file).read()
+    heard = sum(1 for t in reading.times("emit") if start <= t / 1e6 < end)
     result = {"cpu": cpu, "rate": heard / (end - start), "split": split,
-              "page_fps": frames_between(lines, start, end)}
+              "page_fps": frames_between(reading, start, end)}
     match = re.search(r"damage n=(\d+) seconds=([\d.]+)", damage or "")
     if match:
         result["damage_fps"] = int(match.group(1)) / float(match.group(2))
@@ -213,10 +192,11 @@ def one_run(binary, args, work):
 
         started = time.time()
         program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        frame = wait_until(lambda: next((l for l in read_probe(probe_file) if l.startswith("first-frame ")), None), 20)
+        probe = ProbeFile(probe_file)
+        frame = wait_until(lambda: probe.read().first_frame(), 20)
         if not frame:
             raise RuntimeError("no first frame within 20 s")
-        result["first_frame_ms"] = (int(re.search(r" t=(\d+)", frame).group(1)) / 1e6 - started) * 1000
+        result["first_frame_ms"] = (frame["t"] / 1e6 - started) * 1000
 
         # The keys go to the xterm: the program hears them through its listener.
         subprocess.run(["xdotool", "windowactivate", "--sync", term_window], env=env, timeout=10,
@@ -252,17 +232,13 @@ def one_run(binary, args, work):
 
         if not args.keys:
             return result
-        emitted_before = sum(1 for l in read_probe(probe_file) if l.startswith("emit "))
+        emitted_before = probe.counts()[0]
         typist = type_keys(env, term_window, args.keys, args.key_rate, args.text)
         typist.wait(timeout=args.keys / args.key_rate * 3 + 30)
         time.sleep(1)
-        lines = read_probe(probe_file)
-        latencies = []
-        for line in lines:
-            match = re.match(r"handled seq=(\d+) .*latency_us=(-?\d+)", line)
-            if match and int(match.group(1)) > emitted_before:
-                latencies.append(int(match.group(2)) / 1000)
-        emitted = sum(1 for l in lines if l.startswith("emit ")) - emitted_before
+        reading = probe.read()
+        latencies = [latency_us / 1000 for _, latency_us in reading.latencies(after_seq=emitted_before)]
+        emitted = reading.counts()[0] - emitted_before
         result["keys_seen"] = emitted
         result["keys_handled"] = len(latencies)
         if latencies:

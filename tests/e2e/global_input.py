@@ -4,7 +4,7 @@
     tests/lib/with-xvfb --wm --screen 1920x1080x24 -- python3 tests/e2e/global_input.py <path-to-pocorin>
 
 Needs a display with a window manager (with-xvfb --wm) and xdotool, xprop,
-xmessage and ImageMagick. Another program's window (xmessage) holds the
+xwininfo, xmessage and ImageMagick. Another program's window (xmessage) holds the
 keyboard focus, so whatever reaches the kitten's page arrives through the
 global listener, not the page's own key handling. The page's reactions are
 read from screenshots of the 300 x 300 window: a reported key floats its name
@@ -15,11 +15,11 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "lib"))
 from harness import Checks, wait_until, x_session_env  # noqa: E402
+from screen import geometry, grab, settle as settle_on, strongest_change  # noqa: E402
 
 TITLE = "Pocorin"
 check = Checks(detail_when_passed=False)
@@ -35,32 +35,14 @@ def viewable_window(name, pid=None):
     return int(ids[0]) if ids else None
 
 
-def geometry(window):
-    out = run("xdotool", "getwindowgeometry", "--shell", str(window)).stdout
-    values = dict(line.split("=", 1) for line in out.split())
-    return int(values["X"]), int(values["Y"])
+def position(window):
+    """(x, y) of the window on the screen."""
+    return geometry(window)[:2]
 
 
 def shot(x, y):
     """The window's 300 x 300 pixels as a list of (r, g, b)."""
-    data = subprocess.run(["import", "-window", "root", "-crop", f"300x300+{x}+{y}", "+repage", "-depth", "8",
-                           "rgb:-"], capture_output=True, timeout=20).stdout
-    return [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
-
-
-def changes(before, after):
-    """Counts of changed pixels that are blue key text and pink blessing text."""
-    blue = pink = changed = 0
-    for old, new in zip(before, after):
-        if old == new:
-            continue
-        changed += 1
-        r, g, b = new
-        if b - r > 80 and g > r:
-            blue += 1
-        elif r - g > 60 and b > g:
-            pink += 1
-    return changed, blue, pink
+    return grab(x, y, 300, 300)
 
 
 CLOSE_PINK = (255, 117, 140)  # the Close item's text, as the blessings'
@@ -75,30 +57,14 @@ def text_at(idle, pixels, colour, below=0, tolerance=40):
     return sum(p[0] for p in points) // len(points), sum(p[1] for p in points) // len(points)
 
 
-def settle(x, y, timeout=15):
+def settle(x, y):
     """Waits until the page shows the same picture twice, 0.5 s apart; returns it."""
-    previous = shot(x, y)
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        time.sleep(0.5)
-        current = shot(x, y)
-        if current == previous:
-            return current
-        previous = current
-    return previous
+    return settle_on(lambda: shot(x, y))
 
 
 def reaction(x, y, idle, timeout=8, until_seen=True):
-    """The strongest change from the idle picture seen while watching for
-    `timeout` s (a reaction fades within about a second, so the page is
-    watched all along, not looked at once at the end)."""
-    best = (0, 0, 0)
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        best = max(best, changes(idle, shot(x, y)))
-        if until_seen and (best[1] > 20 or best[2] > 20):
-            break
-    return best
+    """The strongest change from the idle picture seen while watching for `timeout` s."""
+    return strongest_change(lambda: shot(x, y), idle, timeout, until_seen)
 
 
 def main():
@@ -127,7 +93,7 @@ def main():
         check("_NET_WM_STATE holds SKIP_TASKBAR and SKIP_PAGER",
               "_NET_WM_STATE_SKIP_TASKBAR" in state and "_NET_WM_STATE_SKIP_PAGER" in state, state.strip())
 
-        x, y = geometry(window)
+        x, y = position(window)
         check("the window lands at (910, 390) on a 1920 x 1080 screen", (x, y) == (910, 390), f"at {x},{y}")
         if outside:
             run("xdotool", "windowactivate", "--sync", str(outside))
@@ -153,7 +119,7 @@ def main():
         run("xdotool", "mousemove", str(x + 100), str(y + 200), "click", "1")
         changed, blue, pink = reaction(x, y, idle, timeout=2, until_seen=False)
         check("a click on the kitten itself makes no reaction", changed == 0, f"{changed} pixels changed")
-        check("... and does not move the window", geometry(window) == (x, y), f"at {geometry(window)}")
+        check("... and does not move the window", position(window) == (x, y), f"at {position(window)}")
 
         # The menu's Close item quits through QuitApp, which stops the listener first.
         idle = settle(x, y)

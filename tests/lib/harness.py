@@ -11,6 +11,9 @@ Import it with tests/lib on the path:
 Each harness keeps its own way of starting processes and running X tools; the
 X session's functions take those as `start(args, **popen_kwargs)` and
 `tool(*args) -> CompletedProcess`.
+
+Beside it: probe.py reads the test probe's file (POCORIN_TEST_PROBE), and
+screen.py the screen (a window's geometry, grabs, what changed between them).
 """
 
 import os
