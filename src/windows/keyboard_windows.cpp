@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/diag.hpp"
+#include "core/listener.hpp"
 #include "core/taskbar.hpp"
 #include "windows/win32/wide.hpp"
 
@@ -51,34 +52,32 @@ Error WindowsKeyboardManager::Start(shell::Context* context, KeyCallback onKey, 
   mouseCallback = std::move(onClick);
   running.store(true);
 
-  std::promise<Error> report;
-  std::future<Error> outcome = report.get_future();
+  auto report = std::make_shared<listener::StartReport>();
   try {
-    std::thread([self = shared_from_this(), report = std::move(report)]() mutable { self->listen(report); })
-        .detach();
+    std::thread([self = shared_from_this(), report] { self->listen(*report); }).detach();
   } catch (const std::system_error&) {
     return "failed to start listener thread";
   }
-  return outcome.get();
+  return report->await();
 }
 
-void WindowsKeyboardManager::listen(std::promise<Error>& report) {
-  printLine("Starting global key listener...");
+void WindowsKeyboardManager::listen(listener::StartReport& report) {
+  listener::printKeyListenerStarting(kLinePrefix);
   keyHookID.store(setKeyHook());
   if (keyHookID.load() == nullptr) {
-    report.set_value("failed to set keyboard hook");
+    report.report("failed to set keyboard hook");
     return;
   }
   if (mouseCallback) {
-    printLine("Starting global mouse listener (outside app window)...");
+    listener::printMouseListenerStarting(kLinePrefix);
     mouseHookID.store(setMouseHook());
     if (mouseHookID.load() == nullptr) {
       (void)UnhookWindowsHookEx(keyHookID.exchange(nullptr));
-      report.set_value("failed to set mouse hook");
+      report.report("failed to set mouse hook");
       return;
     }
   }
-  report.set_value(std::nullopt);
+  report.report(std::nullopt);
   messageLoop();
 }
 
@@ -110,7 +109,7 @@ Error WindowsKeyboardManager::Stop() {
     if (!UnhookWindowsHookEx(keyboard)) return "failed to unhook keyboard: " + systemErrorText(GetLastError());
     keyHookID.store(nullptr);
   }
-  printLine("Global key/mouse listener stopped");
+  listener::printStopped(kLinePrefix);
   return std::nullopt;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/keyboard.hpp"
+#include "core/listener.hpp"
 #include "core/taskbar.hpp"
 #include "windows/win32/win32.hpp"
 
@@ -51,7 +52,7 @@ class WindowsKeyboardManager final : public KeyboardManager,
   std::atomic<bool> running{false};
 
  private:
-  void listen(std::promise<Error>& report);
+  void listen(listener::StartReport& report);
 };
 
 // The listener the hook procedures serve: set by every hook installation of

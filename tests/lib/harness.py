@@ -1,5 +1,5 @@
-"""What the harnesses that drive the real program share (tests/e2e,
-tests/faults, tests/soak, scripts/screenshots, bench): checks with their
+"""What the harnesses that drive the real program share (tests/system/e2e,
+tests/system/faults, tests/system/soak, scripts/screenshots, bench): checks with their
 closing count, waiting for a condition, the process tree below a program,
 and a private X session (a free display number, an Xvfb on it and openbox as
 its window manager).

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/diag.hpp"
+#include "core/listener.hpp"
 #include "evdev_decode.hpp"
 #include "linux/input/own_pointer.hpp"
 
@@ -96,6 +97,7 @@ struct EvdevKeyboardManager::Session {
   int nextId = 1;
   linuxinput::EventDecoder decoder;
   std::atomic<bool> stopping{false};
+  listener::DeliveryGuard delivery{std::string(kLinePrefix) + "a callback"};
   std::atomic<int> keyboards{0};
   std::atomic<int> mice{0};
 
@@ -159,16 +161,6 @@ struct EvdevKeyboardManager::Session {
     facts.keyboards = keyboards;
   }
 
-  template <typename Call>
-  void deliver(Call&& call) {
-    if (stopping) return;
-    try {
-      call();
-    } catch (...) {
-      // A throwing callback loses its one event; the listener goes on.
-    }
-  }
-
   bool allowed() const { return !inputAllowed || inputAllowed(); }
 
   // Reads what the device has; false when the device is gone.
@@ -192,7 +184,7 @@ struct EvdevKeyboardManager::Session {
       if (!open) continue;
       switch (decoded.kind) {
         case linuxinput::Decoded::Kind::Key:
-          if (keyCallback) deliver([&] { keyCallback(*decoded.name); });
+          if (keyCallback) delivery.deliver([&] { keyCallback(*decoded.name); });
           break;
         case linuxinput::Decoded::Kind::LeftPress:
           if (device.mouse) {
@@ -228,7 +220,7 @@ struct EvdevKeyboardManager::Session {
 
   void deliverClicks() {
     const int outside = pointer->decide(linuxinput::monotonicNow());
-    for (int click = 0; click < outside && mouseCallback; ++click) deliver([&] { mouseCallback(); });
+    for (int click = 0; click < outside && mouseCallback; ++click) delivery.deliver([&] { mouseCallback(); });
   }
 
   int timeout() const {
@@ -308,8 +300,8 @@ Error EvdevKeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, 
     facts_ = facts;
   }
   if (facts.keyboards == 0 || !session->wake) return kNoReadableKeyboard;  // the session closes what it opened
-  printLine("Starting global key listener...");
-  if (session->mouseCallback) printLine("Starting global mouse listener (outside app window)...");
+  listener::printKeyListenerStarting(kLinePrefix);
+  if (session->mouseCallback) listener::printMouseListenerStarting(kLinePrefix);
   std::lock_guard guard(lock_);
   try {
     thread_ = std::thread([session] { session->run(); });
@@ -331,6 +323,7 @@ void EvdevKeyboardManager::end() {
   }
   if (!session) return;
   session->stopping = true;
+  session->delivery.close();
   const std::uint64_t one = 1;
   (void)!::write(session->wake.get(), &one, sizeof one);
   if (!thread.joinable()) return;
@@ -343,7 +336,7 @@ void EvdevKeyboardManager::end() {
 
 Error EvdevKeyboardManager::Stop() {
   end();
-  printLine("Global key/mouse listener stopped");
+  listener::printStopped(kLinePrefix);
   return std::nullopt;
 }
 

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/diag.hpp"
+#include "core/listener.hpp"
 #include "linux/input/modifiers.hpp"
 #include "properties.hpp"
 
@@ -75,19 +76,13 @@ struct X11KeyboardManager::Session {
   MouseCallback mouseCallback;
   std::atomic<std::thread::id> threadId{};
 
-  // The listener thread's report of its start.
-  std::mutex reportLock;
-  std::condition_variable reportArrived;
-  bool reported = false;
-  Error outcome;
+  listener::StartReport started;
 
   std::mutex finishLock;
   std::condition_variable finishArrived;
   bool finished = false;
 
-  // Held while a callback runs; once `delivering` is false no callback starts.
-  std::mutex deliveryLock;
-  std::atomic<bool> delivering{true};
+  listener::DeliveryGuard delivery{std::string(kLinePrefix) + "a callback"};
 
   // The control connection and the record context, shared with end().
   std::mutex controlLock;
@@ -103,20 +98,6 @@ struct X11KeyboardManager::Session {
   // from the modifier state that each key event carries (which also knows a
   // key held since before the listener started).
   linuxinput::ModifierKeys modifiers;
-
-  void report(Error error) {
-    std::lock_guard guard(reportLock);
-    if (reported) return;
-    reported = true;
-    outcome = std::move(error);
-    reportArrived.notify_all();
-  }
-
-  Error awaitReport() {
-    std::unique_lock guard(reportLock);
-    reportArrived.wait(guard, [this] { return reported; });
-    return outcome;
-  }
 
   // The listener thread has closed its connections. Stop waits for it, so
   // that a process which ends right after Stop does not tear Xlib down under
@@ -137,12 +118,7 @@ struct X11KeyboardManager::Session {
   // then returns on the listener thread, which closes its connections. No
   // callback runs after this returns. Callable from any thread, repeatedly.
   void end() {
-    if (std::this_thread::get_id() == threadId.load()) {
-      delivering = false;  // called from inside a callback: nothing else is in flight
-    } else {
-      std::lock_guard guard(deliveryLock);
-      delivering = false;
-    }
+    delivery.close();
     std::lock_guard guard(controlLock);
     endRequested = true;
     disableIfEnabled();
@@ -156,28 +132,22 @@ struct X11KeyboardManager::Session {
     (void)requestsFailed(control.get());
   }
 
-  template <typename Deliver>
-  void deliver(Deliver&& call) {
-    std::lock_guard guard(deliveryLock);
-    if (delivering) call();
-  }
-
   // The listener thread's body.
   void run() {
     if (Error error = setUp()) {
       tearDown();
-      report(std::move(error));
+      started.report(std::move(error));
       return;
     }
     Display* data = dataConnection.get();
     const Status status = XRecordEnableContext(data, context, &recordCallback, reinterpret_cast<XPointer>(this));
     // Returns once the context is disabled, or at once when it cannot be enabled.
-    if (!status) report(kKeyboardHookError);
+    if (!status) started.report(kKeyboardHookError);
     tearDown();
   }
 
   Error setUp() {
-    printLine("Starting global key listener...");
+    listener::printKeyListenerStarting(kLinePrefix);
     DisplayPtr controlConnection = openDisplay();
     dataConnection = openDisplay();
     if (!controlConnection || !dataConnection) return kKeyboardHookError;
@@ -205,7 +175,7 @@ struct X11KeyboardManager::Session {
       context = created;
     }
     if (mouseCallback) {
-      printLine("Starting global mouse listener (outside app window)...");
+      listener::printMouseListenerStarting(kLinePrefix);
       query = openDisplay();
       std::unique_ptr<XRecordRange, XFreeDeleter> buttons(XRecordAllocRange());
       if (!query || !buttons) return kMouseHookError;
@@ -243,7 +213,7 @@ struct X11KeyboardManager::Session {
         enabled = true;
         if (endRequested) disableIfEnabled();
       }
-      report(std::nullopt);
+      started.report(std::nullopt);
       return;
     }
     if (data.category != XRecordFromServer || !data.data || data.data_len * 4 < sizeof(xEvent)) return;
@@ -268,12 +238,12 @@ struct X11KeyboardManager::Session {
     if (!vkCode) return;
     const std::string* name = keyName(*vkCode);
     if (!name) return;
-    deliver([&] { keyCallback(*name); });
+    delivery.deliver([&] { keyCallback(*name); });
   }
 
   void onLeftButton(int x, int y) {
-    if (!mouseCallback || !query || !delivering) return;
-    if (globalClickIsOutsideApp(query.get(), x, y)) deliver([&] { mouseCallback(); });
+    if (!mouseCallback || !query || !delivery.isOpen()) return;
+    if (globalClickIsOutsideApp(query.get(), x, y)) delivery.deliver([&] { mouseCallback(); });
   }
 };
 
@@ -319,7 +289,7 @@ Error X11KeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, Mo
   } catch (const std::system_error&) {
     return kKeyboardHookError;
   }
-  return session->awaitReport();
+  return session->started.await();
 }
 
 Error X11KeyboardManager::Stop() {
@@ -333,7 +303,7 @@ Error X11KeyboardManager::Stop() {
     session->end();
     session->awaitFinished(std::chrono::seconds(2));
   }
-  printLine("Global key/mouse listener stopped");
+  listener::printStopped(kLinePrefix);
   return std::nullopt;
 }
 

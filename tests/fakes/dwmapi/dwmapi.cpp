@@ -8,7 +8,7 @@
 //   blurbehind enable=1 region=none|part|whole redirection=1 layered=0 top=1
 //   extendframe 0 0 0 0 redirection=1 layered=0 top=1
 //   attribute 33 1 redirection=1 layered=0 top=1
-// tests/wine/run judges the transparency from these lines against what real
+// tests/system/wine/run judges the transparency from these lines against what real
 // machines show (the rules and their sources stand beside its checks).
 // It exports only what pocorin.exe imports from dwmapi (and the one call an
 // earlier recipe made); every call succeeds.

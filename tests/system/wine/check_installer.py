@@ -4,7 +4,7 @@ writes, without running it: a 64-bit program that asks for no administrator
 rights, shows the images of the given icon, and (with VERSION) carries the
 project's version. Uses check_resources.py's readers.
 
-    tests/windows/check_installer.py SETUP.EXE ICON.ico [VERSION]
+    tests/system/wine/check_installer.py SETUP.EXE ICON.ico [VERSION]
 """
 import struct
 import subprocess

@@ -3,7 +3,7 @@
 header, the imported DLLs, the manifest, icon group 3 and the version block.
 Uses x86_64-w64-mingw32-objdump and wrestool (icoutils).
 
-    tests/windows/check_resources.py build-win/pocorin.exe
+    tests/system/wine/check_resources.py build-win/pocorin.exe
 """
 import struct
 import subprocess

@@ -1,7 +1,7 @@
 // A test program, not the product: Pocorin's real Windows shell, global input
 // listener and App, with the stand-in web view in place of WebView2. It
 // prints what reaches the page (event names and arguments) to its own
-// standard output, so that tests/wine/run can type and click under Wine and
+// standard output, so that tests/system/wine/run can type and click under Wine and
 // read the result. It also opens a second window, "Outside", to type into and
 // click on, and takes commands on standard input:
 //   stop    stops the listener (App's current one)

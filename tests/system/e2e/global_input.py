@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real program's global input, taskbar hiding and quit through the menu, end to end.
 
-    tests/lib/with-xvfb --wm --screen 1920x1080x24 -- python3 tests/e2e/global_input.py <path-to-pocorin>
+    tests/lib/with-xvfb --wm --screen 1920x1080x24 -- python3 tests/system/e2e/global_input.py <path-to-pocorin>
 
 Needs a display with a window manager (with-xvfb --wm) and xdotool, xprop,
 xwininfo, xmessage and ImageMagick. Another program's window (xmessage) holds the
@@ -17,7 +17,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "lib"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "lib"))
 from harness import Checks, wait_until, x_session_env  # noqa: E402
 from screen import geometry, grab, settle as settle_on, strongest_change  # noqa: E402
 

@@ -1,4 +1,4 @@
-// A test aid for tests/e2e: the real GTK shell around a probe page (page/)
+// A test aid for tests/system/e2e: the real GTK shell around a probe page (page/)
 // instead of the kitten. The page checks what the shell promises it (the
 // runtime, the bridge, the event encoding, the Content-Security-Policy, the
 // asset scheme, the navigation lock) and reports through the bound method
@@ -65,7 +65,7 @@ int main() {
     diag::line("ready " + std::to_string(load) + (context.load() == &ctx ? "" : " (another context)"));
     // Text that must arrive as it is: quotes, a backslash, a line break,
     // a script end tag and characters beyond ASCII.
-    // A local listener the page must not reach (tests/e2e runs it).
+    // A local listener the page must not reach (tests/system/e2e runs it).
     const char* listener = std::getenv("POCORIN_PROBE_LISTENER");
     if (load == 1 && listener) ctx.emit("listener", json::array({listener}));
     if (load == 1) ctx.emit("probe", json::array({"it's \"a\" \\ </script>\n\u529f\u5fb7", 42, nullptr}));
