@@ -29,18 +29,16 @@
 
 #include <cstdio>
 
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "core/diag.hpp"
-#include "windows/win32/wide.hpp"
 #include "host/bridge.hpp"
 #include "host/page_host.hpp"
 #include "host/shell_store.hpp"
 #include "host/ui_queue.hpp"
 #include "windows/webview2/webview_webview2.hpp"
+#include "windows/win32/wide.hpp"
 #include "window_win32.hpp"
 
 namespace shell {
