@@ -641,7 +641,7 @@ class RecordingContext : public shell::Context {
 TEST_F(DesktopTest, AppEmitsTheListenersEventsUntilQuitStopsIt) {
   user32sim::createWindow(L"Pocorin", nullptr, WS_EX_APPWINDOW, {0, 0, 300, 300});
   Platform platform{"[Windows] ", [] { return WindowsKeyboardManager::create(); },
-                    [](std::string title) { runTaskbarHiding(title, [] {}); }, {}};
+                    [](std::string title) { runTaskbarHiding(title, [] {}); }, {}, {}};
   App app(platform);
   RecordingContext context;
   app.startup(context);
