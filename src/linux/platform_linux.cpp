@@ -16,11 +16,11 @@
 #include "core/taskbar.hpp"
 #include "gtk/shell_gtk.hpp"
 #include "session_listener.hpp"
-#include "x11/keyboard_x11.hpp"
+#include "x11/keyboard_x11.hpp"  // startX11TaskbarHiding
 
 Platform nativePlatform() {
   return {"[Linux] ",
-          [] { return linuxinput::newSessionKeyboardManager([] { return std::make_shared<X11KeyboardManager>(); }); },
+          [] { return linuxinput::newSessionKeyboardManager(); },
           [](std::string title) { startX11TaskbarHiding(std::move(title)); }, shell::runGtk,
           []() -> std::shared_ptr<PasswordFocus> {
             auto focus = std::make_shared<linuxa11y::AtspiPasswordFocus>();
