@@ -2,6 +2,7 @@
 
 #include <atspi/atspi-constants.h>  // the role numbers only: nothing of libatspi runs here
 #include <gio/gio.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <condition_variable>
@@ -184,6 +185,7 @@ struct AtspiPasswordFocus::Loop {
 
   // The thread holds the loop (a shared reference) until this returns.
   void run(const std::string& address) {
+    pthread_setname_np(pthread_self(), "a11y-focus");  // so that its cost can be read on its own
     // Owned by this thread from the start, so that a quit from another
     // thread is always queued here, even before the loop runs.
     g_main_context_acquire(context);
