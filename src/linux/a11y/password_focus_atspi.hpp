@@ -13,7 +13,8 @@
 // counts as focused from its focus event until it loses the focus or its
 // program leaves the bus; while its role is being asked the answer is yes.
 // Programs that expose no accessibility (terminals among them) send no
-// events: the answer stays what it was before them.
+// events of their own: moving to one, the answer is no once the program
+// left behind announces that its field lost the focus.
 #pragma once
 
 #include <atomic>
