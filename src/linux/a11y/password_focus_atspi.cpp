@@ -115,7 +115,8 @@ struct AtspiPasswordFocus::Loop {
     state->password = false;
   }
 
-  static void onRole(GObject* source, GAsyncResult* result, gpointer data) {
+  // The GDBus callbacks below run from C: nothing may leave them.
+  static void onRole(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     std::unique_ptr<RoleQuestion> question(static_cast<RoleQuestion*>(data));
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
     guint32 role = ATSPI_ROLE_INVALID;
@@ -129,7 +130,7 @@ struct AtspiPasswordFocus::Loop {
 
   // StateChanged(detail, detail1, detail2, any data[, properties]), matched on "focused".
   static void onStateChanged(GDBusConnection*, const gchar* from, const gchar* object, const gchar*, const gchar*,
-                             GVariant* parameters, gpointer data) {
+                             GVariant* parameters, gpointer data) noexcept {
     auto* self = static_cast<Loop*>(data);
     if (!from || !object || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_TUPLE) ||
         g_variant_n_children(parameters) < 2)
@@ -138,10 +139,14 @@ struct AtspiPasswordFocus::Loop {
     GVariant* gained = g_variant_get_child_value(parameters, 1);
     if (g_variant_is_of_type(detail, G_VARIANT_TYPE_STRING) && g_variant_is_of_type(gained, G_VARIANT_TYPE_INT32) &&
         g_strcmp0(g_variant_get_string(detail, nullptr), "focused") == 0) {
-      if (g_variant_get_int32(gained) != 0) {
-        self->focusGained(from, object);
-      } else if (self->sender == from && self->path == object) {
-        self->focusLost();
+      try {
+        if (g_variant_get_int32(gained) != 0) {
+          self->focusGained(from, object);
+        } else if (self->sender == from && self->path == object) {
+          self->focusLost();
+        }
+      } catch (...) {
+        self->state->password = true;  // out of memory: hide rather than show
       }
     }
     g_variant_unref(detail);
@@ -150,7 +155,7 @@ struct AtspiPasswordFocus::Loop {
 
   // A program left the bus: its focused field went with it.
   static void onNameLost(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                         GVariant* parameters, gpointer data) {
+                         GVariant* parameters, gpointer data) noexcept {
     auto* self = static_cast<Loop*>(data);
     const gchar* name = nullptr;
     const gchar* oldOwner = nullptr;
