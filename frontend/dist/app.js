@@ -163,8 +163,9 @@ class Particle {
   }
 }
 
-// The one reaction: a key action with a key name, a click action without.
-function performAction(key) {
+// The one reaction: a key action with a key name, a click action without;
+// a hidden key (typed into a password field) reacts as a key and places no text.
+function performAction(key, hidden = false) {
   const now = Date.now();
   // A gap under 250 ms continues the streak; 250 ms or more starts anew.
   comboCount = now - lastClickTime < 250 ? Math.min(comboCount + 1, 15) : 0;
@@ -190,7 +191,7 @@ function performAction(key) {
     text.bigTextSwitch = false;
     text.isKeyText = true;
     floatingTexts.push(text);
-  } else {
+  } else if (!hidden) {
     const big = comboCount > 8 && Math.random() > 0.8;
     let text = '财运 +100！';
     if (!big) text = Math.random() > 0.8 ? '财运 +1' : '功德 +1';
@@ -748,6 +749,7 @@ document.addEventListener('keydown', (event) => {
 // Host events: key presses and outside clicks from anywhere on the desktop.
 if (window.pocorin && window.pocorin.events && typeof window.pocorin.events.on === 'function') {
   window.pocorin.events.on('key:pressed', (key) => performAction(key));
+  window.pocorin.events.on('key:hidden', () => performAction(undefined, true));
   window.pocorin.events.on('mouse:clicked', () => performAction());
   console.log('Global key and mouse listener registered.');
 }

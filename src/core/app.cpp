@@ -106,9 +106,16 @@ std::shared_ptr<KeyboardManager> App::replaceKeyboardManager(std::shared_ptr<Key
 void App::startGlobalKeyListener() {
   auto manager = platform_.newKeyboardManager();
   if (auto previous = replaceKeyboardManager(manager)) (void)previous->Stop();
+  std::call_once(followingFocus_, [this] {
+    if (platform_.followPasswordFocus) passwordFocus_ = platform_.followPasswordFocus();
+  });
   // The callbacks reach the page through App's own context, not the listener's.
-  KeyCallback onKey = [this](const std::string& name) {
-    if (auto* context = ctx()) context->emit("key:pressed", nlohmann::json::array({name}));
+  // The decision on a key's name is made here, before anything leaves the host.
+  KeyCallback onKey = [this, focus = passwordFocus_](const std::string& name) {
+    if (auto* context = ctx()) {
+      KeyEvent event = keyEvent(name, focus.get());
+      context->emit(event.name, std::move(event.args));
+    }
   };
   MouseCallback onClick = [this] {
     if (auto* context = ctx()) context->emit("mouse:clicked", nlohmann::json::array());

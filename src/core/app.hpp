@@ -42,7 +42,9 @@ class App {
 
   // Creates, records and starts a new listener; a listener started by an
   // earlier run of the ready sequence is stopped first, so that every input
-  // is reported once.
+  // is reported once. The first call also starts following the focus: a key
+  // heard while a password field has it reaches the page as "key:hidden",
+  // without its name.
   void startGlobalKeyListener();
   void hideFromTaskbarImpl();
 
@@ -56,6 +58,8 @@ class App {
   std::atomic<shell::Context*> ctx_{nullptr};
   mutable std::mutex managerLock_;
   std::shared_ptr<KeyboardManager> keyboardManager_;
+  std::once_flag followingFocus_;
+  std::shared_ptr<PasswordFocus> passwordFocus_;  // set once, before the first listener starts
 };
 
 // Where the window goes on a screen of physical size width x height,

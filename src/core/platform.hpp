@@ -10,6 +10,7 @@
 
 #include "error.hpp"
 #include "keyboard.hpp"
+#include "password_focus.hpp"
 
 namespace shell {
 struct Options;
@@ -25,6 +26,11 @@ struct Platform {
   // Creates the window hidden, loads the page and serves the UI loop until
   // quit (the desktop application shell); an error when it cannot run.
   std::function<Error(const shell::Options& options)> runShell;
+  // Starts following the keyboard focus (App asks once a run) and returns
+  // what tells whether a password field has it. Where it cannot tell (no
+  // accessibility to ask), the platform has said so in one line and the
+  // answer is always no. Empty: no follower at all.
+  std::function<std::shared_ptr<PasswordFocus>()> followPasswordFocus;
 };
 
 // The platform this program was built for.

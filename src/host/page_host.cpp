@@ -99,6 +99,7 @@ void PageHost::runScript(std::string script) {
 }
 
 void PageHost::emit(std::string name, nlohmann::json args) {
+  if (probe_) probe_->event(name);
   backend_.post([this, message = bridge::eventMessage(name, args), sent = EventQueue::Clock::now()]() mutable {
     backend_.deliver(std::move(message), sent);
   });

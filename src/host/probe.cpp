@@ -31,6 +31,12 @@ void Probe::line(const std::string& text) {
   std::fflush(file_.get());
 }
 
+void Probe::event(std::string_view name, Clock::time_point now) {
+  if (!on()) return;
+  std::lock_guard guard(lock_);
+  line("event name=" + std::string(name) + " t=" + std::to_string(micros(now)));
+}
+
 std::uint64_t Probe::emitted(Clock::time_point now) {
   if (!on()) return 0;
   std::lock_guard guard(lock_);

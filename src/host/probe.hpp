@@ -2,10 +2,14 @@
 //
 // Off unless the environment variable POCORIN_TEST_PROBE names a file when
 // the shell starts (read once). It opens no port and records no key names:
-// only sequence numbers and times. When on, the shell appends whole lines to
+// only event names, sequence numbers and times. When on, the shell appends whole lines to
 // that file:
 //
 //   start t=<us>                          the probe was opened
+//   event name=<event> t=<us>             the host was asked to send the page
+//                                         an event of that name ("key:pressed",
+//                                         "key:hidden", "mouse:clicked"; never
+//                                         its arguments)
 //   emit seq=<n> t=<us>                   the host sent event n to the page
 //   handled seq=<n> t=<us> latency_us=<d> the page's subscribers of event n
 //                                         have run (the time is the page's
@@ -56,6 +60,8 @@ class Probe {
 
   bool on() const { return file_ != nullptr; }
 
+  // The host is asked to send the event `name` (its name alone is logged).
+  void event(std::string_view name, Clock::time_point now = Clock::now());
   // An event leaves the host: its sequence number (from 1), logged with `now`.
   // Called in the order the events go to the page.
   std::uint64_t emitted(Clock::time_point now = Clock::now());

@@ -6,6 +6,7 @@
 
 #include "core/diag.hpp"
 #include "linux/input/logind_gate.hpp"
+#include "linux/x11/keyboard_x11.hpp"
 
 namespace linuxinput {
 
@@ -64,27 +65,34 @@ const char* SessionKeyboardManager::serving() const {
   return serving_;
 }
 
-std::shared_ptr<KeyboardManager> newSessionKeyboardManager(SessionKeyboardManager::Factory x11) {
+namespace {
+
+// Both listeners pause while the login session is inactive or locked; where
+// that cannot be followed, one line a run says so, once a listener is made.
+std::function<bool()> sessionGate() {
+  LogindGate& gate = LogindGate::forProcess();
+  static std::once_flag said;
+  std::call_once(said, [&gate] {
+    const std::string problem = gate.problem();
+    if (!problem.empty()) diag::line("[Linux] Not pausing input while the session is locked or inactive: " + problem);
+  });
+  return [&gate] { return gate.allowed(); };
+}
+
+}  // namespace
+
+std::shared_ptr<KeyboardManager> newSessionKeyboardManager() {
   std::function<std::unique_ptr<EvdevKeyboardManager>()> evdev;
-  std::function<void()> started;
   if (isWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))) {
     evdev = [] {
       EvdevSettings settings;
       if (const char* folder = std::getenv("POCORIN_TEST_INPUT_DIR"); folder && *folder) settings.folder = folder;
-      LogindGate& gate = LogindGate::forProcess();
-      settings.inputAllowed = [&gate] { return gate.allowed(); };
+      settings.inputAllowed = sessionGate();
       return std::make_unique<EvdevKeyboardManager>(std::move(settings));
     };
-    // Said once a run, and only when the devices are read.
-    started = [] {
-      static std::once_flag said;
-      std::call_once(said, [] {
-        const std::string problem = LogindGate::forProcess().problem();
-        if (!problem.empty()) diag::line("[Linux] Not pausing input while the session is locked or inactive: " + problem);
-      });
-    };
   }
-  return std::make_shared<SessionKeyboardManager>(std::move(evdev), std::move(x11), std::move(started));
+  return std::make_shared<SessionKeyboardManager>(
+      std::move(evdev), [] { return std::make_shared<X11KeyboardManager>(X11Settings{sessionGate()}); });
 }
 
 }  // namespace linuxinput

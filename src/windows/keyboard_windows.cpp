@@ -5,8 +5,9 @@
 //   detached listener thread that then waits in GetMessageW, where the system
 //   calls the hook procedures.
 // - keyboardCallback / mouseLLCallback: report key-downs of keys in keyNames
-//   and left-button presses outside the program's window; every event goes on
-//   unchanged through CallNextHookEx. They take no lock and wait for nobody.
+//   and left-button presses outside the program's window, unless the privacy
+//   gate is closed; every event goes on unchanged through CallNextHookEx.
+//   They take no lock and wait for nobody.
 // - Taskbar hiding: WS_EX_TOOLWINDOW on, WS_EX_APPWINDOW off, confirmed, up to
 //   50 attempts on a background thread.
 #include "keyboard_windows.hpp"
@@ -116,9 +117,15 @@ Error WindowsKeyboardManager::Stop() {
 // ---- hook procedures ----
 // Callbacks run here on the listener thread; nothing may escape into the system.
 
+namespace {
+
+bool heard(const WindowsKeyboardManager& manager) { return !manager.inputAllowed || manager.inputAllowed(); }
+
+}  // namespace
+
 LRESULT CALLBACK keyboardCallback(int nCode, WPARAM wParam, LPARAM lParam) {
   if (nCode >= 0 && wParam == WM_KEYDOWN) {
-    if (auto manager = activeManager.load()) {
+    if (auto manager = activeManager.load(); manager && heard(*manager)) {
       const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
       if (const std::string* name = keyName(event->vkCode); name && manager->keyCallback) {
         try {
@@ -134,7 +141,7 @@ LRESULT CALLBACK keyboardCallback(int nCode, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK mouseLLCallback(int nCode, WPARAM wParam, LPARAM lParam) {
   if (nCode >= 0 && wParam == WM_LBUTTONDOWN) {
-    if (auto manager = activeManager.load(); manager && manager->mouseCallback) {
+    if (auto manager = activeManager.load(); manager && manager->mouseCallback && heard(*manager)) {
       const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
       if (globalClickIsOutsideApp(event->pt.x, event->pt.y)) {
         try {

@@ -1,8 +1,9 @@
 // The Windows global input listener (low-level keyboard and mouse hooks on a
 // thread of their own) and taskbar hiding. Everything system-side goes
 // through the user32 seam in win32/, so on other hosts this runs against the
-// simulated desktop of tests/fakes/user32_sim. Left out, unlike the evdev
-// listener: a pause while the session is locked.
+// simulated desktop of tests/fakes/user32_sim. Like the Linux listeners it
+// drops what it hears while its privacy gate says no (the session locked or
+// disconnected: session_lock_windows.hpp).
 #pragma once
 
 #include <atomic>
@@ -50,6 +51,9 @@ class WindowsKeyboardManager final : public KeyboardManager,
   KeyCallback keyCallback;
   MouseCallback mouseCallback;
   std::atomic<bool> running{false};
+  // The privacy gate, asked by the hook procedures (it must answer at once);
+  // empty: always open. Set before Start.
+  std::function<bool()> inputAllowed;
 
  private:
   void listen(listener::StartReport& report);

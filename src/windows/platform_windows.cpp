@@ -1,15 +1,42 @@
 // The Windows platform: the Win32 shell with its WebView2 web view
-// (shell_win32.hpp, webview2/), the low-level hooks listener and taskbar
-// hiding (keyboard_windows.hpp). Lines begin with "[Windows] ".
+// (shell_win32.hpp, webview2/), the low-level hooks listener behind the
+// session's lock (keyboard_windows.hpp, session_lock_windows.hpp), taskbar
+// hiding, and the follower of focus that recognises password fields
+// (password_focus_windows.hpp). Lines begin with "[Windows] ".
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
+#include "core/diag.hpp"
 #include "core/platform.hpp"
 #include "keyboard_windows.hpp"
+#include "password_focus_windows.hpp"
+#include "session_lock_windows.hpp"
 #include "shell_win32.hpp"
 
+namespace {
+
+std::shared_ptr<KeyboardManager> newListener() {
+  SessionLock& lock = SessionLock::forProcess();
+  static std::once_flag said;
+  std::call_once(said, [&lock] {
+    if (!lock.problem().empty()) diag::line("[Windows] Not pausing input while the session is locked: " + lock.problem());
+  });
+  auto listener = WindowsKeyboardManager::create();
+  listener->inputAllowed = [&lock] { return lock.allowed(); };
+  return listener;
+}
+
+std::shared_ptr<PasswordFocus> followPasswordFocus() {
+  auto focus = std::make_shared<WindowsPasswordFocus>();
+  if (!focus->problem().empty()) diag::line("[Windows] Password fields cannot be recognised: " + focus->problem());
+  return focus;
+}
+
+}  // namespace
+
 Platform nativePlatform() {
-  return {"[Windows] ", [] { return WindowsKeyboardManager::create(); },
-          [](std::string title) { startTaskbarHiding(std::move(title)); },
-          [](const shell::Options& options) { return shell::win32::run(options, {}); }};
+  return {"[Windows] ", newListener, [](std::string title) { startTaskbarHiding(std::move(title)); },
+          [](const shell::Options& options) { return shell::win32::run(options, {}); }, followPasswordFocus};
 }

@@ -4,6 +4,7 @@ A program started with POCORIN_TEST_PROBE=FILE appends one line to FILE per
 thing it notes, each a kind and integer fields (times are microseconds of the
 wall clock):
     start t=...                          the program started
+    event name=E t=...                   the host was asked to send the page event E
     emit seq=N t=...                     the host sent event N to the page
     handled seq=N t=... latency_us=...   the page's handler ran for event N
     first-frame t=... since_start_us=... the page's first frame is on screen
@@ -17,7 +18,7 @@ last one half written, so a line counts once its newline is there.
     probe = ProbeFile(path)           # the file need not exist yet
     emitted, handled = probe.counts()
     reading = probe.read()            # one look at the file, for several questions
-    reading.times("emit"), reading.first_frame(), reading.frames(), reading.latencies()
+    reading.times("emit"), reading.first_frame(), reading.frames(), reading.latencies(), reading.event_names()
 """
 
 import time
@@ -81,6 +82,10 @@ class Reading(list):
     def times(self, kind):
         """The t= of every `kind` record, in microseconds."""
         return [values[0] for values in (_ints(record, "t") for record in self.of(kind)) if values]
+
+    def event_names(self):
+        """The name of every event the host was asked to send, in order."""
+        return [record.get("name") for record in self.of("event")]
 
     def counts(self):
         """(emitted, handled): the events the host sent, the ones the page handled."""

@@ -143,7 +143,7 @@ test('page key listener: one code unit and no Ctrl, Alt or Meta', async (t) => {
 
 test('host events become key and click actions; both console lines in order', () => {
   const page = loadPage({ runtime: true });
-  assert.deepEqual([...page.subscriptions.keys()], ['key:pressed', 'mouse:clicked']);
+  assert.deepEqual([...page.subscriptions.keys()], ['key:pressed', 'key:hidden', 'mouse:clicked']);
   assert.deepEqual(page.lines(), [
     'Not running in Tauri: the window is dragged by the host shell.',
     'Global key and mouse listener registered.',
@@ -168,7 +168,34 @@ test('host events become key and click actions; both console lines in order', ()
   assert.deepEqual(page.value('floatingTexts').slice(3).map((t) => t.text), ['q', 'q']);
 });
 
-test('without the page runtime only the page keys react and one line is written', async (t) => {
+test('a hidden key (typed into a password field) reacts as a key and floats no text', () => {
+  const page = loadPage({ runtime: true });
+  page.loadImages();
+  page.emit('key:pressed', 'a');
+  // A streak of hidden keys: the combo, the press and the sparks of key
+  // actions, no random draw beyond the sparks, and no text of any kind.
+  for (let combo = 1; combo <= 11; combo++) {
+    page.advance(100);
+    const sparks = 5 + Math.floor(combo / 2);
+    page.random(...Array(4 * sparks).fill(0.99));
+    page.strictRandom = true;
+    const before = page.value('particles').length;
+    page.emit('key:hidden');
+    assert.equal(page.scripted.length, 0, `combo ${combo}: the sparks' draws only`);
+    page.strictRandom = false;
+    assert.equal(page.get('comboCount'), combo);
+    assert.equal(page.get('isPressed'), true);
+    assert.equal(page.value('particles').length - before, sparks);
+  }
+  assert.deepEqual(page.value('floatingTexts').map((t) => t.text), ['a']);
+  assert.equal(page.get('keyColumnIndex'), 1, 'hidden keys take no column');
+  page.advance(150);
+  page.tick();
+  assert.equal(page.lastFrame()[1].image, 'cat_up_power.png', 'above combo 10 the powered pose');
+});
+
+test('without the page runtime only the page keys react and one line is written'
+, async (t) => {
   const runtimes = {
     'no runtime': undefined,
     'runtime without events': { App: {}, quit() {} },

@@ -5,14 +5,17 @@
 //    any thread, under controlLock);
 //  - data: blocks in XRecordEnableContext, which calls recordCallback for
 //    every recorded event until the context is disabled;
-//  - query: window lookups for the outside test of a click (listener thread only).
+//  - query: window lookups for the outside test of a click and the screen
+//    saver's state (listener thread only).
 // Each connection is used by one thread at a time, so no Xlib call shares a
 // connection concurrently (libX11 >= 1.8 initialises its thread support on
 // its own; nothing here depends on it).
 //
 // Recorded: KeyPress and KeyRelease (the releases only keep track of Alt and
 // Ctrl), and ButtonPress when there is a mouse callback. Auto-repeats arrive
-// as further presses and are reported like any press.
+// as further presses and are reported like any press. A press heard while
+// the privacy gate is closed or the screen saver is on is dropped (Alt and
+// Ctrl are still followed).
 #include "keyboard_x11.hpp"
 
 #include <X11/Xatom.h>
@@ -35,6 +38,7 @@
 #include "core/listener.hpp"
 #include "linux/input/modifiers.hpp"
 #include "properties.hpp"
+#include "screen_saver.hpp"
 
 using namespace x11;
 
@@ -74,6 +78,7 @@ void recordCallback(XPointer closure, XRecordInterceptData* data) noexcept;
 struct X11KeyboardManager::Session {
   KeyCallback keyCallback;
   MouseCallback mouseCallback;
+  std::function<bool()> inputAllowed;
   std::atomic<std::thread::id> threadId{};
 
   listener::StartReport started;
@@ -174,9 +179,9 @@ struct X11KeyboardManager::Session {
       control = std::move(controlConnection);
       context = created;
     }
+    query = openDisplay();
     if (mouseCallback) {
       listener::printMouseListenerStarting(kLinePrefix);
-      query = openDisplay();
       std::unique_ptr<XRecordRange, XFreeDeleter> buttons(XRecordAllocRange());
       if (!query || !buttons) return kMouseHookError;
       buttons->device_events.first = ButtonPress;
@@ -231,18 +236,21 @@ struct X11KeyboardManager::Session {
     }
   }
 
+  // The privacy gate first (an atomic), then the saver (a round trip).
+  bool heard() { return (!inputAllowed || inputAllowed()) && !screenSaverOn(query.get()); }
+
   void onKeyPress(unsigned evdev, unsigned eventState) {
     modifiers.set(0, evdev, true);
     if (modifiers.systemKey(eventState & Mod1Mask, eventState & ControlMask) || !keyCallback) return;
     const auto vkCode = vkCodeForEvdev(evdev);
     if (!vkCode) return;
     const std::string* name = keyName(*vkCode);
-    if (!name) return;
+    if (!name || !heard()) return;
     delivery.deliver([&] { keyCallback(*name); });
   }
 
   void onLeftButton(int x, int y) {
-    if (!mouseCallback || !query || !delivery.isOpen()) return;
+    if (!mouseCallback || !query || !delivery.isOpen() || !heard()) return;
     if (globalClickIsOutsideApp(query.get(), x, y)) delivery.deliver([&] { mouseCallback(); });
   }
 };
@@ -270,6 +278,7 @@ Error X11KeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, Mo
   auto session = std::make_shared<Session>();
   session->keyCallback = std::move(keyCallback);
   session->mouseCallback = std::move(mouseCallback);
+  session->inputAllowed = settings_.inputAllowed;
   std::shared_ptr<Session> previous;
   {
     std::lock_guard guard(lock_);

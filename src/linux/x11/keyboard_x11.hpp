@@ -7,8 +7,10 @@
 //  - the outside test of a click (globalClickIsOutsideApp);
 //  - taskbar hiding through the EWMH _NET_WM_STATE_SKIP_TASKBAR state.
 //
-// Left out, unlike the evdev listener: the login session's privacy gate (an
-// X11 session's lock screen is an X client too). Only X11 programs are heard.
+// Like the evdev listener it drops what it hears while its privacy gate says
+// no (the login session inactive or locked, logind_gate.hpp), and also while
+// the X screen saver is on (screen_saver.hpp): nothing is queued for later.
+// Only X11 programs are heard.
 //
 // Every function here opens its own display connection or takes one made by
 // openDisplay() (display.hpp); nothing shares a connection with the GUI
@@ -17,10 +19,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/keyboard.hpp"
 #include "linux/input/key_positions.hpp"  // vkCodeForEvdev
@@ -28,9 +32,13 @@
 #include "display.hpp"
 #include "window_tree.hpp"
 
+struct X11Settings {
+  std::function<bool()> inputAllowed;  // the privacy gate; empty: always
+};
+
 class X11KeyboardManager final : public KeyboardManager {
  public:
-  X11KeyboardManager() = default;
+  explicit X11KeyboardManager(X11Settings settings = {}) : settings_(std::move(settings)) {}
   X11KeyboardManager(const X11KeyboardManager&) = delete;
   X11KeyboardManager& operator=(const X11KeyboardManager&) = delete;
   // Ends a listener that is still running, without printing.
@@ -45,6 +53,7 @@ class X11KeyboardManager final : public KeyboardManager {
   struct Session;  // one started listener: its thread, connections and callbacks
 
  private:
+  X11Settings settings_;
   mutable std::mutex lock_;
   shell::Context* ctx_ = nullptr;
   bool running_ = false;

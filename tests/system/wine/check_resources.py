@@ -15,7 +15,7 @@ import xml.etree.ElementTree as ET
 SYSTEM_DLLS = {
     "advapi32.dll", "comctl32.dll", "dwmapi.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
     "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "urlmon.dll", "user32.dll",
-    "uxtheme.dll", "version.dll", "ws2_32.dll", "ntdll.dll", "shcore.dll",
+    "uxtheme.dll", "version.dll", "ws2_32.dll", "ntdll.dll", "shcore.dll", "oleacc.dll", "wtsapi32.dll",
 }
 SUPPORTED_OS = {
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",

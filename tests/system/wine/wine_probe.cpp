@@ -3,7 +3,8 @@
 // prints what reaches the page (event names and arguments) to its own
 // standard output, so that tests/system/wine/run can type and click under Wine and
 // read the result. It also opens a second window, "Outside", to type into and
-// click on, and takes commands on standard input:
+// click on, with two EDIT controls (a normal one, and one with ES_PASSWORD),
+// and takes commands on standard input:
 //   stop    stops the listener (App's current one)
 //   style   prints the Pocorin window's taskbar-relevant styles
 //   rect    prints the Pocorin window's rectangle and its monitor's work area
@@ -11,6 +12,10 @@
 //   close   sends WM_CLOSE to the Pocorin window
 //   post JSON  has the stand-in page post JSON to the host (a bridge message)
 //   crash   has the stand-in web view report that its browser process ended
+//   edit normal|secret|none  gives that EDIT of "Outside" the focus (none: the window itself)
+//   length  prints how many characters the two EDITs hold (never what they hold)
+//   session CODE  sends the session watch's window WM_WTSSESSION_CHANGE with CODE
+//                 (7 lock, 8 unlock, 1 console connect, 2 console disconnect)
 #include <windows.h>
 
 #include <cstdio>
@@ -20,12 +25,15 @@
 
 #include "core/app.hpp"
 #include "core/diag.hpp"
+#include "windows/session_lock_windows.hpp"
 #include "windows/shell_win32.hpp"
 #include "fakes/webview_stub.hpp"
 
 namespace {
 
 constexpr wchar_t kOutsideClass[] = L"PocorinProbeOutside";
+constexpr UINT kFocusEdit = WM_APP + 1;  // wParam: 0 the window, 1 the normal EDIT, 2 the password EDIT
+HWND edits[3] = {};
 
 // The stand-in page; set on the UI thread when the shell makes it.
 shell::StubWebView* page = nullptr;
@@ -60,6 +68,11 @@ LRESULT CALLBACK outsideProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     PostQuitMessage(0);
     return 0;
   }
+  if (message == kFocusEdit && wParam < 3) {
+    SetFocus(edits[wParam]);
+    diag::line("probe: edit focused " + std::to_string(GetFocus() == edits[wParam]));
+    return 0;
+  }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -76,6 +89,11 @@ void runOutsideWindow() {
   HWND hwnd = CreateWindowExW(0, kOutsideClass, L"Outside", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 360, 260,
                               nullptr, nullptr, instance, nullptr);
   if (!hwnd) diag::line("probe: no outside window");
+  edits[0] = hwnd;
+  edits[1] = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 24, hwnd,
+                             nullptr, instance, nullptr);
+  edits[2] = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_PASSWORD, 10, 50,
+                             200, 24, hwnd, nullptr, instance, nullptr);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
@@ -115,6 +133,16 @@ void serveCommands(App& app) {
       diag::line("probe: focus " + std::to_string(SetForegroundWindow(window) != 0));
     } else if (command == "close") {
       PostMessageW(window, WM_CLOSE, 0, 0);
+    } else if (command.rfind("edit ", 0) == 0) {
+      const std::string which = command.substr(5);
+      WPARAM index = which == "normal" ? 1 : which == "secret" ? 2 : 0;
+      PostMessageW(FindWindowW(kOutsideClass, nullptr), kFocusEdit, index, 0);
+    } else if (command == "length") {
+      diag::line("probe: length " + std::to_string(GetWindowTextLengthW(edits[1]) + GetWindowTextLengthW(edits[2])));
+    } else if (command.rfind("session ", 0) == 0) {
+      HWND watch = FindWindowExW(HWND_MESSAGE, nullptr, kSessionWatchClass, nullptr);
+      SendMessageW(watch, WM_WTSSESSION_CHANGE, std::stoul(command.substr(8)), 0);
+      diag::line("probe: session " + command.substr(8) + " " + std::to_string(watch != nullptr));
     } else if (command == "crash") {
       if (auto* ctx = app.ctx()) ctx->runScript(std::string(kCrashMarker));
     } else if (command.rfind("post ", 0) == 0) {

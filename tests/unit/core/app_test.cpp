@@ -90,7 +90,7 @@ class AppTest : public ::testing::Test {
               listeners.push_back(listener);
               return listener;
             },
-            [this](std::string title) { journal.add("hideFromTaskbar " + title); }, {}};
+            [this](std::string title) { journal.add("hideFromTaskbar " + title); }, {}, {}};
   }
 
   Journal journal;
@@ -136,7 +136,7 @@ TEST_F(AppTest, PlacementComesFromTheFirstScreenWithTruncatingDivision) {
     Journal local;
     FakeContext screenContext(local);
     screenContext.screenList = {c.screens, std::nullopt};
-    Platform quiet{"", [&] { return std::make_shared<FakeListener>(local, 1, Error{}, Error{}); }, [](std::string) {}, {}};
+    Platform quiet{"", [&] { return std::make_shared<FakeListener>(local, 1, Error{}, Error{}); }, [](std::string) {}, {}, {}};
     App placed(quiet);
     placed.startup(screenContext);
     placed.domReady(screenContext);
@@ -217,6 +217,56 @@ TEST_F(AppTest, ListenerCallbacksEmitThroughTheStartupContext) {
   EXPECT_TRUE(lines.empty()) << "key names never reach the diagnostics";
 }
 
+// ---- keys typed into a password field ----
+
+class FakePasswordFocus : public PasswordFocus {
+ public:
+  bool passwordFocused() const override { return focused; }
+  bool focused = false;
+};
+
+TEST_F(AppTest, KeysHeardWhileAPasswordFieldHasTheFocusReachThePageWithoutTheirNames) {
+  auto focus = std::make_shared<FakePasswordFocus>();
+  int followed = 0;
+  Platform withFocus = platform();
+  withFocus.followPasswordFocus = [&] {
+    ++followed;
+    return focus;
+  };
+  App app(withFocus);
+  app.startup(context);
+  app.domReady(context);
+  app.domReady(context);  // a reload starts a new listener, and follows the focus no further
+  ASSERT_EQ(listeners.size(), 2u);
+  EXPECT_EQ(followed, 1);
+
+  struct Case {
+    bool password;
+    const char* key;
+    std::pair<std::string, json> emitted;
+  };
+  const Case cases[] = {
+      {false, "a", {"key:pressed", json::array({"a"})}},
+      {true, "a", {"key:hidden", json::array()}},
+      {true, "SPACE", {"key:hidden", json::array()}},
+      {true, "\\", {"key:hidden", json::array()}},
+      {false, "b", {"key:pressed", json::array({"b"})}},
+  };
+  for (const Case& c : cases) {
+    focus->focused = c.password;
+    context.emitted.clear();
+    listeners[1]->keyCallback(c.key);
+    EXPECT_EQ(context.emitted, (std::vector<std::pair<std::string, json>>{c.emitted}))
+        << c.key << (c.password ? " in a password field" : "");
+  }
+  focus->focused = true;
+  context.emitted.clear();
+  listeners[1]->mouseCallback();
+  EXPECT_EQ(context.emitted, (std::vector<std::pair<std::string, json>>{{"mouse:clicked", json::array()}}))
+      << "clicks are not keys";
+  EXPECT_TRUE(lines.empty());
+}
+
 // ---- bound methods ----
 
 TEST_F(AppTest, GreetCopiesTheNameAsItIs) {
@@ -279,7 +329,7 @@ TEST_F(AppTest, QuitAppStopsTheListenerFirstAndQuitsWhatever) {
     FakeContext quitting(local);
     lines.clear();
     App app({"[Test] ", [&] { return std::make_shared<FakeListener>(local, 1, Error{}, c.stopError); },
-             [](std::string) {}, {}});
+             [](std::string) {}, {}, {}});
     app.startup(quitting);
     if (c.ready) app.domReady(quitting);
     app.QuitApp();

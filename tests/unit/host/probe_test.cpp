@@ -38,6 +38,7 @@ TEST_F(ProbeFile, OffWithoutAUsableFileAndThenDoesNothing) {
     probe::Probe off(path);
     EXPECT_FALSE(off.on()) << path;
     EXPECT_EQ(off.emitted(), 0u);
+    off.event("key:hidden");
     EXPECT_FALSE(off.report(R"({"type":"probe","frame":"first"})"));
   }
   EXPECT_FALSE(std::filesystem::exists(path_ / "no"));
@@ -88,6 +89,19 @@ TEST_F(ProbeFile, LogsThePagesFrameCountAndRefusesAMalformedOne) {
   auto got = lines(path_);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1], "frames n=120 t=1700000000002500");
+}
+
+TEST_F(ProbeFile, NamesTheEventsTheHostIsAskedToSendAndNothingOfTheirArguments) {
+  const Clock::time_point t0 = Clock::time_point{} + 1'700'000'000'000'000us;
+  {
+    probe::Probe on(path_.string());
+    for (const char* name : {"key:pressed", "key:hidden", "mouse:clicked"}) on.event(name, t0);
+  }
+  auto got = lines(path_);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[1], "event name=key:pressed t=1700000000000000");
+  EXPECT_EQ(got[2], "event name=key:hidden t=1700000000000000");
+  EXPECT_EQ(got[3], "event name=mouse:clicked t=1700000000000000");
 }
 
 TEST_F(ProbeFile, AppendsAndForgetsEventsNeverReported) {

@@ -3,6 +3,7 @@
 // GetMessageW, as the system does.
 #include "windows/keyboard_windows.hpp"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -256,6 +257,36 @@ TEST_F(DesktopTest, EveryKeyDownOfAHeldKeyIsReported) {
   for (int repeat = 0; repeat < 3; ++repeat) ASSERT_TRUE(user32sim::deliverKeyboard(HC_ACTION, WM_KEYDOWN, 'K'));
   ASSERT_TRUE(user32sim::deliverKeyboard(HC_ACTION, WM_KEYUP, 'K'));
   EXPECT_EQ(reports.takeKeys(), (std::vector<std::string>{"k", "k", "k"}));
+}
+
+TEST_F(DesktopTest, WhileThePrivacyGateIsClosedNothingIsReportedAndEveryEventPassesOn) {
+  user32sim::createWindow(L"Pocorin", nullptr, 0, {100, 100, 400, 400});
+  std::atomic<bool> open{true};
+  std::atomic<int> asked{0};
+  auto manager = WindowsKeyboardManager::create();
+  manager->inputAllowed = [&] {
+    ++asked;
+    return open.load();
+  };
+  ASSERT_EQ(manager->Start(nullptr, keyRecorder(), clickRecorder()), std::nullopt);
+  ASSERT_TRUE(user32sim::waitUntilWaiting(listenerThread(), true));
+  struct Case {
+    bool open;
+    std::vector<std::string> keys;
+    int clicks;
+  };
+  const Case cases[] = {{true, {"a"}, 1}, {false, {}, 0}, {true, {"a"}, 1}};
+  for (const Case& c : cases) {
+    open = c.open;
+    user32sim::clearCalls();
+    ASSERT_TRUE(user32sim::deliverKeyboard(HC_ACTION, WM_KEYDOWN, 'A'));
+    ASSERT_TRUE(user32sim::deliverMouse(HC_ACTION, WM_LBUTTONDOWN, POINT{600, 600}));
+    EXPECT_EQ(user32sim::calls("CallNextHookEx").size(), 2u) << "both events go on, gate open or not";
+    EXPECT_EQ(reports.takeKeys(), c.keys) << (c.open ? "open" : "closed");
+    EXPECT_EQ(reports.takeClicks(), c.clicks) << (c.open ? "open" : "closed");
+  }
+  EXPECT_EQ(asked, 6) << "asked once per event";
+  (void)manager->Stop();
 }
 
 TEST_F(DesktopTest, MouseHookReportsLeftPressesOutsideTheProgramsWindow) {
@@ -641,7 +672,7 @@ class RecordingContext : public shell::Context {
 TEST_F(DesktopTest, AppEmitsTheListenersEventsUntilQuitStopsIt) {
   user32sim::createWindow(L"Pocorin", nullptr, WS_EX_APPWINDOW, {0, 0, 300, 300});
   Platform platform{"[Windows] ", [] { return WindowsKeyboardManager::create(); },
-                    [](std::string title) { runTaskbarHiding(title, [] {}); }, {}};
+                    [](std::string title) { runTaskbarHiding(title, [] {}); }, {}, {}};
   App app(platform);
   RecordingContext context;
   app.startup(context);

@@ -1,0 +1,6 @@
+#include "password_focus.hpp"
+
+KeyEvent keyEvent(const std::string& keyName, const PasswordFocus* focus) {
+  if (focus && focus->passwordFocused()) return {"key:hidden", nlohmann::json::array()};
+  return {"key:pressed", nlohmann::json::array({keyName})};
+}
