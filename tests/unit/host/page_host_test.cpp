@@ -187,14 +187,13 @@ TEST_F(PageHostTest, APageThatNeverLoadsCanStillBeShownOnce) {
 }
 
 TEST_F(PageHostTest, ALostRendererReloadsThePageThreeTimesBetweenCompletedLoads) {
+  options.onDomReady = nullptr;  // no task of its own that could outlive the test
   shell::PageHost host(options, backend);
   std::vector<bool> answers;
   for (int lost = 0; lost < 4; ++lost) answers.push_back(host.reloadAfterLostRenderer());
   EXPECT_EQ(answers, (std::vector<bool>{true, true, true, false}));
   host.loadCompleted();  // a reload that loaded: the count starts again
   EXPECT_TRUE(host.reloadAfterLostRenderer());
-  // The load's domReady runs on a task of its own: it must be over before the fixture goes.
-  ASSERT_TRUE(backend.serveUntil([&] { return journal.has("domReady"); }));
 }
 
 TEST_F(PageHostTest, PageMessagesGoToTheirPrimitives) {
