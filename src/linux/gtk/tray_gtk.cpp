@@ -3,6 +3,7 @@
 
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <atomic>
 #include <utility>
 
 #include "core/diag.hpp"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kCommandKey = "pocorin-tray-command";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 
 }  // namespace
 
@@ -32,9 +34,28 @@ void GtkTray::start() {
                             &GtkTray::onWatcherVanished, this, nullptr);
 }
 
-void GtkTray::onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+// Set when the item's secondary activation arrives, read by the toggle's
+// handler that the library then runs. Process-wide: the filter may still run
+// on GDBus's thread while the tray goes.
+std::atomic<bool> secondaryAsked{false};
+
+GDBusMessage* GtkTray::onMessage(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
+  if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL &&
+      g_strcmp0(g_dbus_message_get_interface(message), kItemInterface) == 0) {
+    const gchar* member = g_dbus_message_get_member(message);
+    if (g_strcmp0(member, "SecondaryActivate") == 0 || g_strcmp0(member, "XAyatanaSecondaryActivate") == 0) {
+      secondaryAsked.store(true);
+    }
+  }
+  return message;
+}
+
+void GtkTray::onWatcherAppeared(GDBusConnection* bus, const gchar*, const gchar*, gpointer self) {
   try {
-    static_cast<GtkTray*>(self)->publish();
+    auto& tray = *static_cast<GtkTray*>(self);
+    // The library's connection: the process's one session bus connection.
+    if (!tray.filter_ && bus) tray.filter_ = g_dbus_connection_add_filter(bus, &GtkTray::onMessage, nullptr, nullptr);
+    tray.publish();
   } catch (...) {
     diag::failed("publishing the tray icon");
   }
@@ -62,17 +83,14 @@ void GtkTray::publish() {
     if (entry.command == TrayCommand::ShowHide) toggle_ = item;
   }
   gtk_widget_show_all(gtkMenu_);
-  // The target of the secondary activation: an item of the menu that the
-  // panels do not show (dbusmenu exports it as invisible).
-  GtkWidget* show = gtk_menu_item_new_with_label(kTrayShow);
-  g_signal_connect(show, "activate", G_CALLBACK(&GtkTray::onSecondary), this);
-  gtk_menu_shell_append(GTK_MENU_SHELL(gtkMenu_), show);
 
   AppIndicator* indicator =
       app_indicator_new(iconName_.c_str(), iconName_.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   app_indicator_set_title(indicator, title_.c_str());
   app_indicator_set_menu(indicator, GTK_MENU(gtkMenu_));
-  app_indicator_set_secondary_activate_target(indicator, show);
+  // The library answers a secondary activation by activating an item of the
+  // menu, the toggle here, which then shows the window instead of toggling.
+  app_indicator_set_secondary_activate_target(indicator, toggle_);
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
   indicator_ = G_OBJECT(indicator);
 }
@@ -87,18 +105,17 @@ GtkWidget* GtkTray::addItem(const TrayEntry& entry) {
 
 void GtkTray::onActivate(GtkMenuItem* item, gpointer self) {
   try {
+    auto& tray = *static_cast<GtkTray*>(self);
     const int stored = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), kCommandKey));
-    if (stored > 0) static_cast<GtkTray*>(self)->menu_.choose(static_cast<TrayCommand>(stored - 1));
+    if (stored <= 0) return;
+    const auto command = static_cast<TrayCommand>(stored - 1);
+    if (command == TrayCommand::ShowHide && secondaryAsked.exchange(false)) {
+      tray.menu_.clicked();
+      return;
+    }
+    tray.menu_.choose(command);
   } catch (...) {
     diag::failed("a tray menu item");
-  }
-}
-
-void GtkTray::onSecondary(GtkMenuItem*, gpointer self) {
-  try {
-    static_cast<GtkTray*>(self)->menu_.clicked();
-  } catch (...) {
-    diag::failed("activating the tray icon");
   }
 }
 

@@ -8,8 +8,9 @@
 //    nothing: no icon, and the rest of the program runs as before;
 //  - the toggle's label follows the window (refresh());
 //  - the item's secondary activation (a middle click in most panels) shows
-//    the window, as a primary click does on Windows. The library answers no
-//    primary activation, so panels open the menu on a primary click.
+//    the window and brings it to the front, as a primary click on the icon
+//    does on Windows. The library answers no primary activation (the
+//    item's Activate), so panels open the menu on a primary click.
 // UI thread only. Private to the GTK backend.
 #pragma once
 
@@ -45,12 +46,13 @@ class GtkTray {
   static void onWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
   static void onWatcherVanished(GDBusConnection*, const gchar*, gpointer self);
   static void onActivate(GtkMenuItem* item, gpointer self);
-  static void onSecondary(GtkMenuItem*, gpointer self);
+  static GDBusMessage* onMessage(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer);
 
   std::string title_;
   std::string iconName_;
   TrayMenu& menu_;
   guint watch_ = 0;
+  guint filter_ = 0;  // on the session bus, for ever once added
   bool reported_ = false;
   GObject* indicator_ = nullptr;  // the AppIndicator, once published
   GtkWidget* gtkMenu_ = nullptr;  // owned (a floating reference sunk)
