@@ -199,6 +199,8 @@ TEST_F(PageHostTest, ALostRendererReloadsThePageThreeTimesBetweenCompletedLoads)
   EXPECT_EQ(answers, (std::vector<bool>{true, true, true, false}));
   host.loadCompleted();  // a reload that loaded: the count starts again
   EXPECT_TRUE(host.reloadAfterLostRenderer());
+  // The load's domReady runs on a task of its own: done before the host goes.
+  EXPECT_TRUE(backend.serveUntil([&] { return journal.has("domReady"); }));
 }
 
 TEST_F(PageHostTest, PageMessagesGoToTheirPrimitives) {
