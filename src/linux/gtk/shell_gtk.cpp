@@ -184,12 +184,14 @@ void GtkShell::setVisible(bool shown) {
   if (!window_ || shown == visible()) return;
   if (shown) {
     // Where it was when hidden (GTK would place it anew).
-    gtk_window_move(GTK_WINDOW(window_), hiddenAt_.x, hiddenAt_.y);
+    if (hiddenAt_) gtk_window_move(GTK_WINDOW(window_), hiddenAt_->x, hiddenAt_->y);
     gtk_widget_show_all(window_);
     return;
   }
   keepTaskbarStates();
-  gtk_window_get_position(GTK_WINDOW(window_), &hiddenAt_.x, &hiddenAt_.y);
+  GdkPoint at{0, 0};
+  gtk_window_get_position(GTK_WINDOW(window_), &at.x, &at.y);
+  hiddenAt_ = at;
   gtk_widget_hide(window_);
 }
 

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -147,7 +148,7 @@ class GtkShell final : public PageBackend {
   WebKitWebView* view_ = nullptr;  // owned by the window
   bool quitRequested_ = false;
   bool screensPending_ = false;
-  GdkPoint hiddenAt_{0, 0};  // where the window was when last hidden  // a look at the window after the screens changed is queued
+  std::optional<GdkPoint> hiddenAt_;  // where the window was when last hidden  // a look at the window after the screens changed is queued
   std::unique_ptr<TrayMenu> trayMenu_;
   std::unique_ptr<GtkTray> tray_;
   std::set<guint16> heldKeys_;  // hardware key codes down while focused

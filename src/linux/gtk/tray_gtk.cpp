@@ -23,7 +23,10 @@ GtkTray::GtkTray(std::string title, std::string iconName, TrayMenu& menu)
 GtkTray::~GtkTray() {
   if (watch_) g_bus_unwatch_name(watch_);
   if (indicator_) g_object_unref(indicator_);
-  if (gtkMenu_) gtk_widget_destroy(gtkMenu_);
+  if (gtkMenu_) {
+    gtk_widget_destroy(gtkMenu_);
+    g_object_unref(gtkMenu_);
+  }
 }
 
 void GtkTray::start() {

@@ -243,10 +243,6 @@ def check_with_watcher(binary, env, bus):
         check("关于作者 on a hidden window shows it", wait_until(lambda: mapped(window), 10))
         after = wait_until(lambda: (lambda n: n if n > 3000 else 0)(dialog_pixels(window, "about")), 10, step=0.5)
         check("and the page's About dialog is drawn in it", after > 3000 and before < 1000, f"{before} -> {after}")
-        # Its button closes it (at the box's foot, in the window's middle).
-        x, y = position(window)
-        tool("xdotool", "mousemove", str(x + 150), str(y + 150), "click", "1")  # the dimmed area or the box
-        time.sleep(0.3)
 
         # Screens: the window on the part of the screen that a shrink takes away.
         tool("xdotool", "windowmove", str(window), "1250", "850")
