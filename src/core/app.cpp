@@ -7,6 +7,8 @@
 namespace {
 constexpr const char* kDevToolsScript =
     "if (window.chrome && window.chrome.webview) { window.chrome.webview.openDevTools(); }";
+// The page's own About dialog (its showAboutDialog), for the tray's item.
+constexpr const char* kAboutScript = "if (typeof showAboutDialog === 'function') { showAboutDialog(); }";
 }
 
 WindowSpot windowSpotFor(std::int64_t width, std::int64_t height) {
@@ -88,6 +90,8 @@ shell::Options App::shellOptions() {
   options.dragValue = "drag";
   options.boundObject = "App";
   options.methods = boundMethods();
+  // The tray's Close quits as the page's Close does: the listener stopped first.
+  options.tray = {kWindowTitle, kAboutScript, [this] { QuitApp(); }};
   options.onStartup = [this](shell::Context& context) { startup(context); };
   options.onDomReady = [this](shell::Context& context) { domReady(context); };
   return options;

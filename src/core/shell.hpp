@@ -72,6 +72,14 @@ struct MenuItem {
   std::vector<MenuItem> submenu;  // non-empty for a submenu
 };
 
+// The icon in the system tray (the notification area) and its menu: show or
+// hide the window, the page's About dialog, Close (host/tray.hpp).
+struct TrayOptions {
+  std::string tooltip;      // the icon's name; empty: no icon
+  std::string aboutScript;  // what the About item runs in the page, the window shown first
+  std::function<void()> quit;  // the Close item; runs on the UI thread
+};
+
 struct Options {
   std::string title;
   int width = 0;   // logical (device-independent) pixels
@@ -88,6 +96,7 @@ struct Options {
   std::string dragValue;
   std::string boundObject;  // the name the page reaches the methods by ("App")
   std::vector<BoundMethod> methods;
+  TrayOptions tray;
   // Run once on a task of their own: startup before the first load is
   // served, domReady after every completed load.
   std::function<void(Context&)> onStartup;

@@ -11,6 +11,8 @@
 //    of its own after every completed load;
 //  - the reload policy after a lost renderer;
 //  - the menu accelerators.
+// Beside it, written once too: the tray's menu and actions (tray.hpp) and
+// keeping the window on a screen (on_screen.hpp).
 // A backend (linux/gtk/, windows/) owns the window, the loop and the web view and
 // implements PageBackend: the few primitives the page host needs of it.
 #pragma once
@@ -30,6 +32,7 @@
 #include "bridge.hpp"
 #include "edge.hpp"
 #include "event_queue.hpp"
+#include "on_screen.hpp"
 #include "probe.hpp"
 #include "core/shell.hpp"
 
@@ -60,6 +63,18 @@ class PageBackend {
   virtual ScreenList listScreens() = 0;
   // As Context::setPosition.
   virtual void setPosition(std::int64_t x, std::int64_t y) = 0;
+
+  // For the tray (tray.hpp) and the screens' changes (on_screen.hpp).
+  // Whether the window is shown; shows or hides it (a hidden window keeps
+  // its place and its web view's page).
+  virtual bool visible() = 0;
+  virtual void setVisible(bool shown) = 0;
+  // Brings the shown window in front of the others, with the focus.
+  virtual void raise() = 0;
+  // Where the window and the screens' work areas are.
+  virtual Desktop desktop() = 0;
+  // As setPosition, from the top-left corner of the primary screen's work area.
+  virtual void placeOnPrimary(std::int64_t x, std::int64_t y) = 0;
 };
 
 class PageHost final : public Context {

@@ -9,6 +9,9 @@
 //  - key-downs for the accelerators (matched by the page host), screens,
 //    placement, the system's move and edge resize, a failed browser process,
 //    the page reloaded after its renderer ended;
+//  - the tray icon (tray_win32.hpp, its menu host/tray.hpp's), showing and
+//    hiding the window, and the window kept on a screen after the displays
+//    changed (WM_DISPLAYCHANGE, a new work area, WM_DPICHANGED: host/on_screen.hpp);
 //  - the WebView2 runtime check before any window exists.
 // What is the same on every platform (message dispatch, start-up order,
 // first show, domReady, accelerators, the UI queue, the reload policy, the
@@ -36,7 +39,9 @@
 #include "host/bridge.hpp"
 #include "host/page_host.hpp"
 #include "host/shell_store.hpp"
+#include "host/tray.hpp"
 #include "host/ui_queue.hpp"
+#include "tray_win32.hpp"
 #include "windows/webview2/webview_webview2.hpp"
 #include "windows/win32/wide.hpp"
 #include "window_win32.hpp"
@@ -48,6 +53,7 @@ namespace {
 using ::win32::widen;
 
 constexpr UINT kRunQueued = WM_APP + 1;
+constexpr UINT kTrayMessage = WM_APP + 2;
 constexpr wchar_t kClassName[] = L"PocorinShellWindow";
 constexpr int kIconId = 3;
 
@@ -99,11 +105,48 @@ class Win32Shell final : public PageBackend {
     }
     return std::move(walk.list);
   }
+  bool visible() override { return hwnd_ && IsWindowVisible(hwnd_); }
+  void setVisible(bool shown) override {
+    if (hwnd_ && shown != visible()) ShowWindow(hwnd_, shown ? SW_SHOW : SW_HIDE);
+  }
+  void raise() override {
+    if (!visible()) return;
+    SetWindowPos(hwnd_, options().alwaysOnTop ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(hwnd_);
+  }
+  Desktop desktop() override {
+    Desktop desktop;
+    if (!hwnd_) return desktop;
+    RECT frame{};
+    GetWindowRect(hwnd_, &frame);
+    desktop.window = {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+    auto visit = [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+      MONITORINFO info{};
+      info.cbSize = sizeof info;
+      if (GetMonitorInfoW(monitor, &info)) {
+        const RECT& work = info.rcWork;
+        reinterpret_cast<Desktop*>(data)->workAreas.push_back(
+            {work.left, work.top, work.right - work.left, work.bottom - work.top});
+      }
+      return TRUE;
+    };
+    EnumDisplayMonitors(nullptr, nullptr, visit, reinterpret_cast<LPARAM>(&desktop));
+    return desktop;
+  }
+  void placeOnPrimary(std::int64_t x, std::int64_t y) override {
+    if (!hwnd_) return;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) return;
+    SetWindowPos(hwnd_, nullptr, static_cast<int>(info.rcWork.left + x), static_cast<int>(info.rcWork.top + y), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 
   // The run, on the UI thread.
   Error run(const RunConfig& config) {
     if (Error error = createWindow()) return error;
     queue_.open([hwnd = hwnd_] { PostMessageW(hwnd, kRunQueued, 0, 0); });
+    startTray();
 
     WebView::Handlers handlers;
     handlers.onMessage = [this](std::string message) { host_.pageMessage(message); };
@@ -159,6 +202,14 @@ class Win32Shell final : public PageBackend {
     }
     auto* self = reinterpret_cast<Win32Shell*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (self->tray_) {
+      try {
+        if (self->tray_->handle(message, wParam, lParam)) return 0;
+      } catch (...) {
+        diag::failed("handling the tray icon");
+        return 0;
+      }
+    }
     switch (message) {
       case kRunQueued:
         self->queue_.runPending();
@@ -170,8 +221,15 @@ class Win32Shell final : public PageBackend {
         const RECT* proposed = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(hwnd, nullptr, proposed->left, proposed->top, proposed->right - proposed->left,
                      proposed->bottom - proposed->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        self->screensChanged();
         return 0;
       }
+      case WM_DISPLAYCHANGE:
+        self->screensChanged();
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+      case WM_SETTINGCHANGE:
+        if (wParam == SPI_SETWORKAREA) self->screensChanged();
+        return DefWindowProcW(hwnd, message, wParam, lParam);
       case WM_NCCALCSIZE:
         if (self->options().frameless && wParam) return 0;  // no non-client area
         return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -181,6 +239,8 @@ class Win32Shell final : public PageBackend {
         self->quit();
         return 0;
       case WM_DESTROY:
+        if (self->tray_) self->tray_->remove();
+        self->tray_.reset();
         self->hwnd_ = nullptr;
         PostQuitMessage(0);
         return 0;
@@ -227,6 +287,26 @@ class Win32Shell final : public PageBackend {
     return std::nullopt;
   }
 
+  void startTray() {
+    const TrayOptions& tray = options().tray;
+    if (tray.tooltip.empty()) return;
+    trayMenu_ = std::make_unique<TrayMenu>(tray, *this);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    auto* icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    tray_ = std::make_unique<Win32Tray>(hwnd_, kTrayMessage, icon, widen(tray.tooltip), *trayMenu_);
+    tray_->add();  // else at the next "TaskbarCreated"
+  }
+
+  // The displays changed: once the system has told every window, a window
+  // mostly off the screens comes back (host/on_screen.hpp). A hidden one is
+  // looked at when it is shown.
+  void screensChanged() {
+    post([this] {
+      if (visible()) keepOnScreen(*this);
+    });
+  }
+
   // A key-down at the window or the page: a menu accelerator's, or not.
   bool keyDown(std::uint32_t vk, bool repeat) {
     const Modifiers held{GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_MENU) < 0};
@@ -263,6 +343,8 @@ class Win32Shell final : public PageBackend {
   PageHost host_;
   HWND hwnd_ = nullptr;  // UI thread only
   UiQueue queue_;
+  std::unique_ptr<TrayMenu> trayMenu_;
+  std::unique_ptr<Win32Tray> tray_;
   std::unique_ptr<WebView> webView_;
 };
 

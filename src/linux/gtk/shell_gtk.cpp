@@ -6,10 +6,13 @@
 //    web view filling it; created hidden, centred on the work area of the
 //    primary monitor; close request = quit;
 //  - the wake-up of the UI queue (host/ui_queue.hpp): an idle source;
-//  - screens, placement, and the window manager's move and edge resize.
+//  - showing and hiding the window (the taskbar states kept), raising it;
+//  - the tray icon, when the options ask for one;
+//  - the window manager's move and edge resize.
 #include "shell_gtk.hpp"
 
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,19 +24,12 @@
 
 #include "core/diag.hpp"
 #include "host/shell_store.hpp"
+#include "linux/x11/properties.hpp"
 #include "load_order.hpp"
 #include "own_pointer_gtk.hpp"
 
 namespace shell {
 namespace {
-
-// Floor division, so that positions left of or above the work area move the
-// window there too.
-std::int64_t floorDiv(std::int64_t value, std::int64_t divisor) {
-  std::int64_t quotient = value / divisor;
-  if ((value % divisor != 0) && ((value < 0) != (divisor < 0))) --quotient;
-  return quotient;
-}
 
 GdkWindowEdge gdkEdge(Edge edge) {
   switch (edge) {
@@ -91,12 +87,14 @@ Error GtkShell::run() {
     host_.finish();
     return error;
   }
+  startTray();
   loadPage();
   host_.start();
   if (!quitRequested_) g_main_loop_run(loop_.get());
 
   queue_.close();
   host_.finish();
+  tray_.reset();
   events_.reset();
   gtk_widget_destroy(window_);
   window_ = nullptr;
@@ -132,20 +130,27 @@ Error GtkShell::buildWindow(GtkWidget* view) {
   linuxinput::watchOwnPointer(window_, view);  // for the evdev listener's outside test
   gtk_widget_realize(window_);
   centreOnWorkArea();
+  watchScreens();
   return std::nullopt;
 }
 
-void GtkShell::centreOnWorkArea() {
-  GdkDisplay* display = gtk_widget_get_display(window_);
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return;
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
-  gint width = 0;
-  gint height = 0;
-  gtk_window_get_default_size(GTK_WINDOW(window_), &width, &height);
-  gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+void GtkShell::startTray() {
+  const TrayOptions& tray = options().tray;
+  if (tray.tooltip.empty()) return;
+  trayMenu_ = std::make_unique<TrayMenu>(tray, *this);
+  tray_ = std::make_unique<GtkTray>(tray.tooltip, "pocorin", *trayMenu_);
+  g_signal_connect(window_, "show", G_CALLBACK(&GtkShell::onShownOrHidden), this);
+  g_signal_connect(window_, "hide", G_CALLBACK(&GtkShell::onShownOrHidden), this);
+  tray_->start();
+}
+
+void GtkShell::onShownOrHidden(GtkWidget*, gpointer self) {
+  try {
+    auto& shell = *static_cast<GtkShell*>(self);
+    if (shell.tray_) shell.tray_->refresh();
+  } catch (...) {
+    diag::failed("relabelling the tray menu");
+  }
 }
 
 void GtkShell::setIcon() {
@@ -173,37 +178,43 @@ void GtkShell::show() {
   scheduleTestStall();
 }
 
-ScreenList GtkShell::listScreens() {
-  ScreenList list;
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display) return {{}, "no display"};
-  GdkWindow* own = window_ ? gtk_widget_get_window(window_) : nullptr;
-  GdkMonitor* current = own ? gdk_display_get_monitor_at_window(display, own) : nullptr;
-  const int count = gdk_display_get_n_monitors(display);
-  for (int i = 0; i < count; ++i) {
-    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-    GdkRectangle geometry;
-    gdk_monitor_get_geometry(monitor, &geometry);
-    const std::int64_t scale = std::max(gdk_monitor_get_scale_factor(monitor), 1);
-    list.screens.push_back({geometry.width * scale, geometry.height * scale, monitor == current,
-                            gdk_monitor_is_primary(monitor) != FALSE});
+bool GtkShell::visible() { return window_ && gtk_widget_get_visible(window_); }
+
+void GtkShell::setVisible(bool shown) {
+  if (!window_ || shown == visible()) return;
+  if (shown) {
+    // Where it was when hidden (GTK would place it anew).
+    if (hiddenAt_) gtk_window_move(GTK_WINDOW(window_), hiddenAt_->x, hiddenAt_->y);
+    gtk_widget_show_all(window_);
+    return;
   }
-  if (list.screens.empty()) list.error = "no screens found";
-  return list;
+  keepTaskbarStates();
+  GdkPoint at{0, 0};
+  gtk_window_get_position(GTK_WINDOW(window_), &at.x, &at.y);
+  hiddenAt_ = at;
+  gtk_widget_hide(window_);
 }
 
-void GtkShell::setPosition(std::int64_t x, std::int64_t y) {
-  if (!window_) return;
-  GdkDisplay* display = gtk_widget_get_display(window_);
+void GtkShell::keepTaskbarStates() {
   GdkWindow* own = gtk_widget_get_window(window_);
-  GdkMonitor* monitor = own ? gdk_display_get_monitor_at_window(display, own) : nullptr;
-  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) return;
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
-  const std::int64_t scale = std::max(gdk_monitor_get_scale_factor(monitor), 1);
-  gtk_window_move(GTK_WINDOW(window_), static_cast<gint>(area.x + floorDiv(x, scale)),
-                  static_cast<gint>(area.y + floorDiv(y, scale)));
+  if (!own || !GDK_IS_X11_WINDOW(own)) return;
+  GdkDisplay* display = gdk_window_get_display(own);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  gdk_x11_display_error_trap_push(display);
+  const Window xid = GDK_WINDOW_XID(own);
+  const bool skipTaskbar = x11::stateHolds(xdisplay, xid, x11::atom(xdisplay, "_NET_WM_STATE_SKIP_TASKBAR"));
+  const bool skipPager = x11::stateHolds(xdisplay, xid, x11::atom(xdisplay, "_NET_WM_STATE_SKIP_PAGER"));
+  gdk_x11_display_error_trap_pop_ignored(display);
+  if (skipTaskbar) gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
+  if (skipPager) gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
+}
+
+void GtkShell::raise() {
+  if (!visible()) return;
+  GdkWindow* own = gtk_widget_get_window(window_);
+  // A time the window manager takes as the user's own: the server's now.
+  const guint32 now = own && GDK_IS_X11_WINDOW(own) ? gdk_x11_get_server_time(own) : GDK_CURRENT_TIME;
+  gtk_window_present_with_time(GTK_WINDOW(window_), now);
 }
 
 bool GtkShell::pointerPosition(gint& x, gint& y, bool& primaryHeld) const {

@@ -1,7 +1,9 @@
 // The GTK backend of the desktop application shell (Linux, X11): one class,
 // GtkShell, whose parts live in one file per concern:
-//   shell_gtk.cpp          the window, the UI loop and its queue, screens and
-//                          placement, move and resize, the lost display
+//   shell_gtk.cpp          the window, the UI loop and its queue, showing and
+//                          hiding, move and resize, the lost display
+//   screens_gtk.cpp        screens, placement, the screens' changes
+//   tray_gtk.*             the tray icon (the menu is host/tray.hpp's)
 //   webview_gtk.cpp        the web view: its context, settings and lock-down,
 //                          the page runtime, the app:// scheme, page messages
 //                          and loads, a lost web process
@@ -30,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -37,9 +40,11 @@
 
 #include "host/page_host.hpp"
 #include "core/shell.hpp"
+#include "host/tray.hpp"
 #include "host/ui_queue.hpp"
 #include "event_channel_gtk.hpp"
 #include "gobject_ptr.hpp"
+#include "tray_gtk.hpp"
 
 namespace shell {
 
@@ -69,19 +74,36 @@ class GtkShell final : public PageBackend {
   void show() override;
   ScreenList listScreens() override;
   void setPosition(std::int64_t x, std::int64_t y) override;
+  bool visible() override;
+  void setVisible(bool shown) override;
+  void raise() override;
+  Desktop desktop() override;
+  void placeOnPrimary(std::int64_t x, std::int64_t y) override;
 
  private:
   const Options& options() const { return host_.options(); }
 
   // shell_gtk.cpp
   Error buildWindow(GtkWidget* view);
-  void centreOnWorkArea();
   void setIcon();
+  void startTray();
+  // Before the window is hidden: the taskbar states it was given (x11/'s
+  // taskbar hiding), made GTK's own, so that they hold when it maps again.
+  void keepTaskbarStates();
+  static void onShownOrHidden(GtkWidget*, gpointer self);
   bool pointerPosition(gint& x, gint& y, bool& primaryHeld) const;
   void scheduleTestStall();
   static gboolean onDrain(gpointer self);
   static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer);
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
+
+  // screens_gtk.cpp
+  void centreOnWorkArea();
+  void moveOnWorkArea(GdkMonitor* monitor, std::int64_t x, std::int64_t y);
+  void watchScreens();
+  void screensChanged();
+  static void onMonitorAddedOrRemoved(GdkDisplay*, GdkMonitor*, gpointer self);
+  static void onScreenChanged(GdkScreen*, gpointer self);
 
   // webview_gtk.cpp
   // The web view with its context, settings, scripts and signals; nullptr
@@ -125,6 +147,10 @@ class GtkShell final : public PageBackend {
   GtkWidget* window_ = nullptr;  // owned by GTK's list of toplevels until destroyed
   WebKitWebView* view_ = nullptr;  // owned by the window
   bool quitRequested_ = false;
+  bool screensPending_ = false;
+  std::optional<GdkPoint> hiddenAt_;  // where the window was when last hidden  // a look at the window after the screens changed is queued
+  std::unique_ptr<TrayMenu> trayMenu_;
+  std::unique_ptr<GtkTray> tray_;
   std::set<guint16> heldKeys_;  // hardware key codes down while focused
 };
 

@@ -16,9 +16,20 @@
 //   length  prints how many characters the two EDITs hold (never what they hold)
 //   session CODE  sends the session watch's window WM_WTSSESSION_CHANGE with CODE
 //                 (7 lock, 8 unlock, 1 console connect, 2 console disconnect)
+//   untray  takes the Pocorin window's tray icon away (as a restarted
+//           Explorer has none), then tells every window "TaskbarCreated"
+//   away X Y          moves the Pocorin window to X, Y (the virtual screen's pixels)
+//   displaychange     sends it WM_DISPLAYCHANGE, as the system does after a change of the displays
+//   dpichanged DPI X Y W H  sends it WM_DPICHANGED with DPI and that suggested rectangle
+//   menu              prints the open popup menu's items ("probe: menu A|B|-|C", or "none")
+//   pick N            prints the screen point at the middle of its Nth item ("probe: pick X Y")
+// It also prints the scripts run in the page other than events and answers
+// ("probe: script ...").
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -54,6 +65,7 @@ void reportScript(const std::string& script) {
     return;
   }
   constexpr std::string_view prefix = "window.__pocorinReceive(";
+  if (script.rfind(prefix, 0) != 0) diag::line("probe: script " + script);
   if (script.rfind(prefix, 0) != 0 || script.size() < prefix.size() + 2) return;
   auto message = nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 2), nullptr, false);
   if (message.is_discarded()) return;
@@ -74,6 +86,39 @@ LRESULT CALLBACK outsideProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+std::string narrow(const std::wstring& text) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+// The open popup menu's items, read from the menu window's menu: "A|B|-|C",
+// "none" without one.
+HMENU openMenu(HWND& hwnd) {
+  constexpr UINT kGetMenu = 0x01E1;  // MN_GETHMENU
+  hwnd = FindWindowW(L"#32768", nullptr);
+  return hwnd && IsWindowVisible(hwnd) ? reinterpret_cast<HMENU>(SendMessageW(hwnd, kGetMenu, 0, 0)) : nullptr;
+}
+
+std::string openMenuItems() {
+  HWND hwnd = nullptr;
+  HMENU menu = openMenu(hwnd);
+  if (!menu) return "none";
+  std::string items;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    if (i) items += '|';
+    if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) {
+      items += '-';
+      continue;
+    }
+    wchar_t label[64] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), label, 63, MF_BYPOSITION);
+    items += narrow(label);
+  }
+  return items;
 }
 
 // A plain, decorated window on a thread of its own: "somewhere else" on the desktop.
@@ -143,6 +188,37 @@ void serveCommands(App& app) {
       HWND watch = FindWindowExW(HWND_MESSAGE, nullptr, kSessionWatchClass, nullptr);
       SendMessageW(watch, WM_WTSSESSION_CHANGE, std::stoul(command.substr(8)), 0);
       diag::line("probe: session " + command.substr(8) + " " + std::to_string(watch != nullptr));
+    } else if (command == "untray") {
+      NOTIFYICONDATAW icon{};
+      icon.cbSize = sizeof icon;
+      icon.hWnd = window;
+      icon.uID = 1;
+      diag::line("probe: untray " + std::to_string(Shell_NotifyIconW(NIM_DELETE, &icon) != 0));
+      PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    } else if (command.rfind("away ", 0) == 0) {
+      int x = 0, y = 0;
+      std::sscanf(command.c_str(), "away %d %d", &x, &y);
+      SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (command == "displaychange") {
+      SendMessageW(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+    } else if (command.rfind("dpichanged ", 0) == 0) {
+      int dpi = 96, x = 0, y = 0, width = 0, height = 0;
+      std::sscanf(command.c_str(), "dpichanged %d %d %d %d %d", &dpi, &x, &y, &width, &height);
+      RECT suggested{x, y, x + width, y + height};
+      SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    } else if (command.rfind("pick ", 0) == 0) {
+      HWND hwnd = nullptr;
+      HMENU menu = openMenu(hwnd);
+      RECT item{};
+      const int position = std::atoi(command.c_str() + 5) - 1;
+      if (menu && GetMenuItemRect(hwnd, menu, static_cast<UINT>(position), &item)) {
+        diag::line("probe: pick " + std::to_string((item.left + item.right) / 2) + " " +
+                   std::to_string((item.top + item.bottom) / 2));
+      } else {
+        diag::line("probe: pick none");
+      }
+    } else if (command == "menu") {
+      diag::line("probe: menu " + openMenuItems());
     } else if (command == "crash") {
       if (auto* ctx = app.ctx()) ctx->runScript(std::string(kCrashMarker));
     } else if (command.rfind("post ", 0) == 0) {
@@ -188,6 +264,7 @@ int main() {
   config.webView = shell::stubWebViewFactory(true, reportScript, [](shell::StubWebView& view) { page = &view; });
   Error error = shell::win32::run(options, config);
   diag::line("probe: run returned " + errorText(error));
+
   std::fflush(nullptr);
   ExitProcess(0);  // the command and outside threads are still waiting
 }

@@ -349,6 +349,20 @@ TEST_F(AppTest, OpenDevToolsRunsItsScriptByteForByte) {
                                  "if (window.chrome && window.chrome.webview) { window.chrome.webview.openDevTools(); }"});
 }
 
+TEST_F(AppTest, TheTrayClosesAsThePagesCloseDoesAndOpensThePagesAboutDialog) {
+  App app(platform());
+  app.startup(context);
+  app.domReady(context);
+  const shell::Options options = app.shellOptions();
+  EXPECT_EQ(options.tray.tooltip, "Pocorin");
+  EXPECT_NE(options.tray.aboutScript.find("showAboutDialog()"), std::string::npos);
+  ASSERT_TRUE(options.tray.quit);
+  options.tray.quit();
+  auto entries = journal.get();
+  EXPECT_EQ(std::vector<std::string>(entries.end() - 2, entries.end()), (std::vector<std::string>{"stop#1", "ctx.quit"}))
+      << "the listener stopped before the quit, as QuitApp does";
+}
+
 TEST_F(AppTest, ThePagesFourMethodsAreBoundByName) {
   App app(platform());
   app.startup(context);

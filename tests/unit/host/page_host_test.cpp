@@ -49,6 +49,12 @@ class FakeBackend : public shell::PageBackend {
   void setPosition(std::int64_t x, std::int64_t y) override {
     journal_.add("setPosition " + std::to_string(x) + " " + std::to_string(y));
   }
+  // The tray's and the screens' (tray_test.cpp, on_screen_test.cpp).
+  bool visible() override { return true; }
+  void setVisible(bool) override {}
+  void raise() override {}
+  shell::Desktop desktop() override { return {}; }
+  void placeOnPrimary(std::int64_t, std::int64_t) override {}
 
   // The UI loop: runs queued work on the calling thread until `done` holds.
   bool serveUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {

@@ -1,0 +1,53 @@
+// The tray icon's menu and what its items do, the same on every platform:
+//   show / hide  a toggle: hides the shown window, or shows the hidden one
+//                (back on a screen, in front of the others);
+//   About        the page's own About dialog, the window shown first;
+//   Close        the same path as the page's Close (App's QuitApp: the
+//                listener stopped, then the shell quits).
+// A primary click on the icon shows the window, on a screen, in front.
+// Each backend brings only the icon (linux/gtk/tray_gtk.*,
+// windows/tray_win32.*): it lists entries() in its menu, relabels the toggle
+// when the window is shown or hidden, and calls choose() and clicked() on
+// the UI thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/shell.hpp"
+
+namespace shell {
+
+class PageBackend;
+
+enum class TrayCommand { ShowHide, About, Close };
+
+struct TrayEntry {
+  TrayCommand command;
+  std::string label;
+};
+
+// The menu's labels, in the page's words (its menu says "关于作者" and "关闭").
+inline constexpr const char* kTrayShow = "显示";
+inline constexpr const char* kTrayHide = "隐藏";
+inline constexpr const char* kTrayAbout = "关于作者";
+inline constexpr const char* kTrayClose = "关闭";
+
+class TrayMenu {
+ public:
+  // Both outlive the menu.
+  TrayMenu(const TrayOptions& options, PageBackend& backend);
+
+  // The items in order; the toggle's label says what it will do now.
+  std::vector<TrayEntry> entries() const;
+  void choose(TrayCommand command);
+  void clicked();
+
+ private:
+  void bringBack();
+
+  const TrayOptions& options_;
+  PageBackend& backend_;
+};
+
+}  // namespace shell
