@@ -76,7 +76,7 @@ test('lifetimes: sparks 67 frames, texts 80, big texts 146', () => {
   const page = loadPage();
   // Every live spark drawn, also those flown off the canvas (the fast
   // drawing leaves those out).
-  page.set('fastDrawing', false);
+  page.run('drawing.fast = false');
   // Combo 9, then a click that makes a big text.
   streakTo(page, 8);
   page.advance(100);
@@ -224,13 +224,13 @@ test('at the largest size a spark is drawn from a picture of its circle, within 
         page.tick(17);
       }
       const fast = fillsOf(page.lastFrame());
-      page.set('fastDrawing', false);
+      page.run('drawing.fast = false');
       page.run('drawFrame()');
       const plain = fillsOf(page.lastFrame());
 
       // Every spark is of the largest size by now and glows: the fast frame's
       // circles lie in the layer's device pixels, a margin from the canvas's.
-      const margin = page.get('LAYER_MARGIN');
+      const margin = page.run('drawing.inspect().layerMargin');
       assert.ok(plain.every((op) => op.path[0][3] === 12));
       assert.ok(fast.length > 20 && fast.length < plain.length, `${fast.length} of ${plain.length} drawn`);
       let next = 0;
@@ -248,7 +248,8 @@ test('at the largest size a spark is drawn from a picture of its circle, within 
         next++;
       }
       // One picture for each colour and position within a pixel, at most.
-      assert.ok(page.get('sparkPictures').size <= 2 * page.get('SPARK_PHASES') ** 2);
+      const { spark, sparkPhases } = page.run('drawing.inspect()');
+      assert.ok(spark.count <= 2 * sparkPhases ** 2);
     });
   }
 });
