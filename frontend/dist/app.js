@@ -409,6 +409,13 @@ const drawing = (() => {
     }
   }
 
+  // Each cache's budget: a mebibyte of pixels at a pixel ratio of 1 or
+  // less, and the square of the ratio times that above (a picture of the
+  // same thing has that many more pixels). Typing a real text keeps a sixth
+  // to three quarters of each in use; long key names and big texts meet it
+  // before the count.
+  const BUDGET = 1024 * 1024 * Math.max(dpr, 1) ** 2;
+
   // A canvas of its own, `width` x `height` device pixels.
   function newPicture(width, height) {
     const picture = document.createElement('canvas');
@@ -426,7 +433,7 @@ const drawing = (() => {
   // pixels), and drawn where the box lies. The cat is drawn first on a
   // cleared canvas, so the picture's pixels are the canvas's. A streak
   // passes through a few positions: six at a pixel ratio of 1.
-  const catPictures = new PictureCache(8, 8 * 4 * Math.ceil(150 * dpr + 1) ** 2);
+  const catPictures = new PictureCache(8, BUDGET);
 
   function drawCat() {
     const image = catImage();
@@ -543,8 +550,7 @@ const drawing = (() => {
   // of combo 12 and above is the only one at that size, so at most 256 such
   // pictures are made.
   const SPARK_PHASES = 16;
-  const sparkPictures = new PictureCache(2 * SPARK_PHASES ** 2,
-    SPARK_PHASES ** 2 * 4 * (2 * Math.ceil(SPARK_MAX_SIZE * dpr) + 3) ** 2);
+  const sparkPictures = new PictureCache(2 * SPARK_PHASES ** 2, BUDGET);
   // The colours pictures were made in, in order: a picture's key is a number
   // (this runs for every spark of every frame, and makes no string).
   const sparkPictureColors = [];
@@ -651,10 +657,10 @@ const drawing = (() => {
   // only for a font size that has held since the frame before (a decaying
   // combo changes it every frame); until then the context's shadow draws the
   // halo. A rising text passes through a few positions within a pixel (five
-  // at a pixel ratio of 1), so typing keeps a few dozen halos and a hundred
-  // or so glyph pictures in use.
-  const halos = new PictureCache(96, 2 * 1024 * 1024 * dpr * dpr);
-  const glyphPictures = new PictureCache(256, 1024 * 1024 * dpr * dpr);
+  // at a pixel ratio of 1, ten at 1.5), so typing keeps a few dozen halos
+  // and a hundred or a few hundred glyph pictures in use.
+  const halos = new PictureCache(96, BUDGET);
+  const glyphPictures = new PictureCache(384, BUDGET);
   let haloFont = '';
   let haloFontFrames = 0;
 
@@ -744,6 +750,20 @@ const drawing = (() => {
     }));
   }
 
+  // With no spark or text in flight, the pictures of sparks and texts and the
+  // layer are let go: the page rests most of the day, and the next streak
+  // makes them again within its first second. The cat's few pictures stay.
+  function letGoWhileQuiet() {
+    sparkPictures.clear();
+    halos.clear();
+    glyphPictures.clear();
+    if (sparkLayer) {
+      sparkLayer.canvas.width = 0;
+      sparkLayer.canvas.height = 0;
+      sparkLayer = null;
+    }
+  }
+
   // --- spent sparks and texts ------------------------------------------------
 
   // Spent sparks and texts wait here to be used again, so that fast typing
@@ -762,6 +782,7 @@ const drawing = (() => {
     fast: true,
     paint() {
       if (floatingTexts.length) noteHaloFont(ctx.font);
+      else if (!particles.length) letGoWhileQuiet();
       drawCat();
       drawSparks();
       for (const text of floatingTexts) drawTextFast(text);
