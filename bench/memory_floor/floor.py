@@ -1,8 +1,10 @@
-"""The memory floor for bench/measure.py: the PSS of a bare WebKitGTK view in
-a window like the program's (bench/memory_floor/floor.c, which bench/run
+"""The memory floor for bench/measure.py: the memory of a bare WebKitGTK view
+in a window like the program's (bench/memory_floor/floor.c, which bench/run
 builds), started alone with the program's environment and measured after the
-same rest as the program's idle PSS. PSS splits shared pages among all the
-processes that map them, so nothing else of the benchmark runs beside it."""
+same rest as the program's idle memory. PSS splits shared pages among all the
+processes that map them, so nothing else of the benchmark runs beside it; its
+private part (USS) is the same whatever else maps the libraries, and so is the
+more telling one on a machine that others share."""
 
 import statistics
 import subprocess
@@ -12,7 +14,7 @@ from harness import process_name, process_tree, pss_kib, stop
 
 
 def measure(binary, env, rest):
-    """PSS of the floor's processes (MiB, summed and by process) after `rest` seconds past its page's load."""
+    """The floor's PSS and USS (MiB, summed) and its PSS by process, `rest` seconds after its page loaded."""
     floor = subprocess.Popen([binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         if floor.stdout.readline().strip() != "loaded":
@@ -20,34 +22,39 @@ def measure(binary, env, rest):
         time.sleep(rest)
         pids = [pid for pid in process_tree(floor.pid) if process_name(pid) != "?"]
         split = {process_name(pid): pss_kib(pid) / 1024 for pid in pids}
-        return sum(split.values()), split
+        private = sum(pss_kib(pid, "Private_Clean:") + pss_kib(pid, "Private_Dirty:") for pid in pids) / 1024
+        return {"pss": sum(split.values()), "uss": private, "split": split}
     finally:
         stop(floor, timeout=10)
 
 
 def section(floors, runs):
-    """The table's lines: the floor, and the program's PSS above it."""
+    """The lines that follow the benchmark's table: the floor, and the program above it."""
     def spread(values):
         return f"{min(values):.1f} / {statistics.median(values):.1f} / {max(values):.1f}"
 
-    totals = [total for total, _ in floors]
+    def rows(label, key, of_runs):
+        floor = statistics.median(floor[key] for floor in floors)
+        values = {name: [run[f"{key}_{name}"] for run in of_runs if f"{key}_{name}" in run]
+                  for name in ("idle", "typing")}
+        out = [f"| floor {label} | {spread([floor[key] for floor in floors])} |"]
+        if values["idle"] and values["typing"]:
+            out += [f"| the program's {label} idle, above the floor | {spread([v - floor for v in values['idle']])} |",
+                    f"| the program's {label} after typing, above the floor | "
+                    f"{spread([v - floor for v in values['typing']])} |",
+                    f"| the program's {label}: after typing - idle, per run | "
+                    f"{spread([run[f'{key}_typing'] - run[f'{key}_idle'] for run in of_runs if f'{key}_idle' in run and f'{key}_typing' in run])} |"]
+        return out
+
     lines = ["", "Memory floor: a bare WebKitGTK view in a window like the program's (bench/memory_floor: "
              "300 x 300, transparent, composited always, the program's web context settings and engine "
-             "environment, an empty page), alone, after the same rest as the idle PSS; min / median / max "
-             f"over {len(floors)} starts, MiB.", "",
-             "| measure | min / median / max |", "| --- | ---: |",
-             f"| floor PSS | {spread(totals)} |"]
-    floor = statistics.median(totals)
-    for key, label in (("pss_idle", "idle"), ("pss_typing", "after typing")):
-        values = [run[key] - floor for run in runs if key in run]
-        if values:
-            lines.append(f"| the program's PSS {label}, above the floor's median | {spread(values)} |")
-    idle = [run["pss_idle"] for run in runs if "pss_idle" in run]
-    typing = [run["pss_typing"] for run in runs if "pss_typing" in run]
-    if idle and typing:
-        lines.append(f"| the program's growth while typing (after typing - idle, per run) | "
-                     f"{spread([b - a for a, b in zip(idle, typing)])} |")
+             "environment, an empty page), started alone after the runs and measured after the same rest as "
+             f"the idle memory; min / median / max over {len(floors)} starts (the program's figures per run, "
+             "less the floor's median), MiB. PSS shares library pages with every process that maps them; "
+             "the private part (USS) does not.", "",
+             "| measure | min / median / max |", "| --- | ---: |"]
+    lines += rows("PSS", "pss", runs) + rows("private (USS)", "uss", runs)
     lines += ["", "Per start: the floor's PSS by process (MiB).", ""]
-    lines += [f"- start {index}: " + " ".join(f"{name}:{mib:.1f}" for name, mib in sorted(split.items()))
-              for index, (_, split) in enumerate(floors, 1)]
+    lines += [f"- start {index}: " + " ".join(f"{name}:{mib:.1f}" for name, mib in sorted(floor["split"].items()))
+              for index, floor in enumerate(floors, 1)]
     return "\n".join(lines) + "\n"
