@@ -364,7 +364,8 @@ const drawing = (() => {
 
   // Pictures kept under a key, oldest first, within a count and a budget of
   // bytes (width x height x 4 for each); at either bound the oldest go
-  // first. A picture let go is emptied at once, so that its pixels are freed
+  // first, and a picture larger than the whole budget is kept alone. A
+  // picture let go is emptied at once, so that its pixels are freed
   // now rather than at the next garbage collection. Callers look a picture
   // up first and make it only when it is missing, so that a frame allocates
   // nothing for the pictures it finds.
@@ -411,9 +412,8 @@ const drawing = (() => {
 
   // Each cache's budget: a mebibyte of pixels at a pixel ratio of 1 or
   // less, and the square of the ratio times that above (a picture of the
-  // same thing has that many more pixels). Typing a real text keeps a sixth
-  // to three quarters of each in use; long key names and big texts meet it
-  // before the count.
+  // same thing has that many more pixels). Typing a real text uses part of
+  // each; long key names and big texts meet it before the count.
   const BUDGET = 1024 * 1024 * Math.max(dpr, 1) ** 2;
 
   // A canvas of its own, `width` x `height` device pixels.
@@ -706,12 +706,11 @@ const drawing = (() => {
     const metrics = ctx.measureText(words);
     const penX = pad + Math.ceil(metrics.actualBoundingBoxLeft * dpr);
     const penY = pad + Math.ceil(metrics.actualBoundingBoxAscent * dpr);
-    const picture = document.createElement('canvas');
+    const picture = newPicture(penX + Math.ceil(metrics.actualBoundingBoxRight * dpr) + pad,
+      penY + Math.ceil(metrics.actualBoundingBoxDescent * dpr) + pad);
     // A canvas outside the document knows nothing of its language, which
     // picks the font of a full-width character: it takes the page's.
     picture.lang = document.documentElement.lang;
-    picture.width = penX + Math.ceil(metrics.actualBoundingBoxRight * dpr) + pad;
-    picture.height = penY + Math.ceil(metrics.actualBoundingBoxDescent * dpr) + pad;
     const context = picture.getContext('2d');
     context.font = ctx.font;
     context.textAlign = 'start';

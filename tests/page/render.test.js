@@ -235,6 +235,8 @@ test('the pictures stay within their budgets of bytes and counts, and each one l
     { name: 'a pangram, pixel ratio 3', dpr: 3, keys: PANGRAM },
     { name: 'long key names, pixel ratio 1', dpr: 1, keys: names, fills: ['halo', 'glyphs'] },
     { name: 'long key names, pixel ratio 2', dpr: 2, keys: names, fills: ['halo', 'glyphs'] },
+    // Its halo alone is larger than the budget: kept by itself.
+    { name: 'a key name wider than a budget', dpr: 1, keys: ['w'.repeat(300), 'a'], alone: ['halo'] },
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
@@ -247,7 +249,8 @@ test('the pictures stay within their budgets of bytes and counts, and each one l
         let held = 0;
         for (const kind of kinds) {
           const { count, bytes, limit, budget } = facts[kind];
-          assert.ok(count <= limit && bytes <= budget, `${kind}: ${count} of ${limit}, ${bytes} of ${budget} bytes`);
+          const alone = (c.alone || []).includes(kind) && count === 1;
+          assert.ok(count <= limit && (bytes <= budget || alone), `${kind}: ${count} of ${limit}, ${bytes} of ${budget} bytes`);
           held += bytes;
         }
         // The canvases the page made that still have pixels are the
@@ -271,6 +274,7 @@ test('the pictures stay within their budgets of bytes and counts, and each one l
       // Where the budget is what bounds a cache, it was nearly filled, and
       // every text was still drawn.
       for (const kind of c.fills || []) assert.ok(fullest[kind] > 0.9, `${kind} filled to ${fullest[kind]}`);
+      for (const kind of c.alone || []) assert.ok(fullest[kind] > 1, `${kind} filled to ${fullest[kind]}`);
       const drawn = textsOf(page.lastFrame()).map((op) => op.text);
       assert.deepEqual(drawn, page.value('floatingTexts').map((text) => text.text));
     });
