@@ -225,7 +225,7 @@ def one_run(binary, args, work):
         result["processes"] = names(process_tree(program.pid))
         result["idle_cpu"] = cpu_percent_over(program.pid, args.window)
         result["pss_idle"] = pss_mib(process_tree(program.pid))
-        result["uss_idle"] = sum(private_mib(pid) for pid in process_tree(program.pid))
+        result["dirty_idle"] = sum(pss_kib(pid, "Private_Dirty:") for pid in process_tree(program.pid)) / 1024
         result["pss_split"] = " ".join(f"{names([pid])[0]}:{pss_mib([pid]):.1f}"
                                        for pid in process_tree(program.pid) if names([pid]))
         result["pss_mappings"] = "; ".join(
@@ -250,7 +250,7 @@ def one_run(binary, args, work):
                     result[f"{key}_{name}"] = load[key]
             result[f"split_{name}"] = " ".join(f"{n}:{v:.1f}" for n, v in sorted(load["split"].items()))
         result["pss_typing"] = pss_mib(process_tree(program.pid))
-        result["uss_typing"] = sum(private_mib(pid) for pid in process_tree(program.pid))
+        result["dirty_typing"] = sum(pss_kib(pid, "Private_Dirty:") for pid in process_tree(program.pid)) / 1024
 
         if not args.keys:
             return result

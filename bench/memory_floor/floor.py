@@ -2,9 +2,11 @@
 in a window like the program's (bench/memory_floor/floor.c, which bench/run
 builds), started alone with the program's environment and measured after the
 same rest as the program's idle memory. PSS splits shared pages among all the
-processes that map them, so nothing else of the benchmark runs beside it; its
-private part (USS) is the same whatever else maps the libraries, and so is the
-more telling one on a machine that others share."""
+processes that map them, so nothing else of the benchmark runs beside it. On a
+machine that others share, their programs still map the same libraries and
+move both PSS and the private part (USS: a library page mapped by one process
+alone counts as its own); the private dirty memory (heaps, written pages) is
+the same whatever else runs, and is the telling figure there."""
 
 import statistics
 import subprocess
@@ -14,7 +16,7 @@ from harness import process_name, process_tree, pss_kib, stop
 
 
 def measure(binary, env, rest):
-    """The floor's PSS and USS (MiB, summed) and its PSS by process, `rest` seconds after its page loaded."""
+    """The floor's PSS and private dirty memory (MiB, summed) and its PSS by process, `rest` s after its page loaded."""
     floor = subprocess.Popen([binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         if floor.stdout.readline().strip() != "loaded":
@@ -22,8 +24,8 @@ def measure(binary, env, rest):
         time.sleep(rest)
         pids = [pid for pid in process_tree(floor.pid) if process_name(pid) != "?"]
         split = {process_name(pid): pss_kib(pid) / 1024 for pid in pids}
-        private = sum(pss_kib(pid, "Private_Clean:") + pss_kib(pid, "Private_Dirty:") for pid in pids) / 1024
-        return {"pss": sum(split.values()), "uss": private, "split": split}
+        dirty = sum(pss_kib(pid, "Private_Dirty:") for pid in pids) / 1024
+        return {"pss": sum(split.values()), "dirty": dirty, "split": split}
     finally:
         stop(floor, timeout=10)
 
@@ -50,10 +52,11 @@ def section(floors, runs):
              "300 x 300, transparent, composited always, the program's web context settings and engine "
              "environment, an empty page), started alone after the runs and measured after the same rest as "
              f"the idle memory; min / median / max over {len(floors)} starts (the program's figures per run, "
-             "less the floor's median), MiB. PSS shares library pages with every process that maps them; "
-             "the private part (USS) does not.", "",
+             "less the floor's median), MiB. PSS shares library pages with every process that maps them, "
+             "so other programs on the machine move it; the private dirty memory (heaps and written pages) "
+             "they leave alone.", "",
              "| measure | min / median / max |", "| --- | ---: |"]
-    lines += rows("PSS", "pss", runs) + rows("private (USS)", "uss", runs)
+    lines += rows("PSS", "pss", runs) + rows("private dirty memory", "dirty", runs)
     lines += ["", "Per start: the floor's PSS by process (MiB).", ""]
     lines += [f"- start {index}: " + " ".join(f"{name}:{mib:.1f}" for name, mib in sorted(floor["split"].items()))
               for index, floor in enumerate(floors, 1)]
