@@ -205,6 +205,7 @@ def one_run(binary, args, work):
         result["processes"] = names(process_tree(program.pid))
         result["idle_cpu"] = cpu_percent_over(program.pid, args.window)
         result["pss_idle"] = pss_mib(process_tree(program.pid))
+        result["dirty_idle"] = sum(pss_kib(pid, "Private_Dirty:") for pid in process_tree(program.pid)) / 1024
         result["pss_split"] = " ".join(f"{names([pid])[0]}:{pss_mib([pid]):.1f}"
                                        for pid in process_tree(program.pid) if names([pid]))
         result["pss_mappings"] = "; ".join(
@@ -229,6 +230,7 @@ def one_run(binary, args, work):
                     result[f"{key}_{name}"] = load[key]
             result[f"split_{name}"] = " ".join(f"{n}:{v:.1f}" for n, v in sorted(load["split"].items()))
         result["pss_typing"] = pss_mib(process_tree(program.pid))
+        result["dirty_typing"] = sum(pss_kib(pid, "Private_Dirty:") for pid in process_tree(program.pid)) / 1024
 
         if not args.keys:
             return result
@@ -357,6 +359,7 @@ def main():
     parser.add_argument("--loads", default="10,20,burst", help="the typing loads to measure (of 10,20,burst)")
     parser.add_argument("--no-latency", action="store_true", help="skip the latency run")
     parser.add_argument("--out")
+    parser.add_argument("--floor", help="a bare web view (bench/memory_floor) to measure alone after the runs")
     args = parser.parse_args()
     args.runs = args.runs or (1 if args.quick else 3)
     args.window = args.window or (10 if args.quick else 30)
@@ -376,7 +379,17 @@ def main():
             rates = [f"{name} {run[f'rate_{name}']:.1f}" for name, _, _ in LOADS if f"rate_{name}" in run]
             print("  keys/s heard: " + ", ".join(rates), file=sys.stderr, flush=True)
             runs.append(run)
-    text = table(runs, args)
+        # The memory floor, alone after the program's runs, once for each.
+        sys.path.insert(0, str(Path(__file__).resolve().parent / "memory_floor"))
+        import floor as memory_floor
+        floors = []
+        for _ in range(args.runs if args.floor else 0):
+            env, _probe = start_env(work)
+            try:
+                floors.append(memory_floor.measure(args.floor, env, args.settle + args.window))
+            finally:
+                clean_start_env(env)
+    text = table(runs, args) + (memory_floor.section(floors, runs) if floors else "")
     print(text)
     if args.out:
         Path(args.out).write_text(text)

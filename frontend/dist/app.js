@@ -111,17 +111,6 @@ const powerEnds = new Deadlines(() => {
   wakeRenderer();
 });
 
-// Spent sparks and texts wait here to be used again, so that fast typing
-// (hundreds of sparks a second) leaves the garbage collector little to do.
-const SPARE_LIMIT = 512;
-const spareParticles = [];
-const spareKeyTexts = [];
-const spareClickTexts = [];
-
-function retire(spares, item) {
-  if (spares.length < SPARE_LIMIT) spares.push(item);
-}
-
 class Particle {
   constructor() {
     this.reset();
@@ -165,6 +154,7 @@ class Particle {
 
 // The one reaction: a key action with a key name, a click action without;
 // a hidden key (typed into a password field) reacts as a key and places no text.
+// Sparks and texts that have gone from the canvas are used again.
 function performAction(key, hidden = false) {
   const now = Date.now();
   // A gap under 250 ms continues the streak; 250 ms or more starts anew.
@@ -176,14 +166,14 @@ function performAction(key, hidden = false) {
 
   const burst = 5 + Math.floor(comboCount / 2);
   for (let i = 0; i < burst; i++) {
-    const spare = spareParticles.pop();
+    const spare = drawing.spare('spark');
     particles.push(spare ? spare.reset() : new Particle());
   }
 
   if (key) {
     const x = columnX[keyColumnIndex];
     keyColumnIndex = (keyColumnIndex + 1) % 3;
-    const text = spareKeyTexts.pop() || {};
+    const text = drawing.spare('key') || {};
     text.x = x - 40;
     text.y = 190;
     text.life = 1.0;
@@ -195,7 +185,7 @@ function performAction(key, hidden = false) {
     const big = comboCount > 8 && Math.random() > 0.8;
     let text = '财运 +100！';
     if (!big) text = Math.random() > 0.8 ? '财运 +1' : '功德 +1';
-    const floating = spareClickTexts.pop() || {};
+    const floating = drawing.spare('click') || {};
     floating.x = 75;
     floating.y = 110 - comboCount * 2;
     floating.life = big ? 1.8 : 1.0;
@@ -248,10 +238,16 @@ function prune(list, keep, spent) {
   }
   list.length = kept;
 }
-const retireParticle = (particle) => retire(spareParticles, particle);
-const retireText = (text) => retire(text.isKeyText ? spareKeyTexts : spareClickTexts, text);
 const sparkLives = (particle) => particle.opacity > 0;
 const textLives = (text) => text.life > 0.05;
+
+const BIG_STYLE = { name: 'big', color: '#ffdf00', blur: 12 };
+const KEY_STYLE = { name: 'key', color: '#4fc3f7', blur: 8 };
+const CLICK_STYLE = { name: 'click', color: '#ff758c', blur: 0 };
+function textStyle(text) {
+  if (text.bigTextSwitch) return BIG_STYLE;
+  return text.isKeyText ? KEY_STYLE : CLICK_STYLE;
+}
 
 // Draws one text in the font the frame has set, with its halo drawn by the
 // context's shadow.
@@ -268,14 +264,6 @@ function drawText(text) {
   }
   ctx.fillText(text.text, text.x, text.y);
   ctx.restore();
-}
-
-const BIG_STYLE = { name: 'big', color: '#ffdf00', blur: 12 };
-const KEY_STYLE = { name: 'key', color: '#4fc3f7', blur: 8 };
-const CLICK_STYLE = { name: 'click', color: '#ff758c', blur: 0 };
-function textStyle(text) {
-  if (text.bigTextSwitch) return BIG_STYLE;
-  return text.isKeyText ? KEY_STYLE : CLICK_STYLE;
 }
 
 // Once per display frame: decay, power, the sparks' and texts' motion, then
@@ -296,9 +284,9 @@ function render() {
   // moved and drawn on the frame its value crosses the limit. No item's
   // motion depends on another's or on the drawing, so all move first and
   // are drawn after.
-  prune(particles, sparkLives, retireParticle);
+  prune(particles, sparkLives, drawing.retire);
   for (const particle of particles) particle.update();
-  prune(floatingTexts, textLives, retireText);
+  prune(floatingTexts, textLives, drawing.retire);
   for (const text of floatingTexts) {
     text.y -= 1.8;
     text.life -= 0.012;
@@ -310,383 +298,26 @@ function render() {
 }
 
 // Paints the current state: the cat, then the sparks and the texts, each
-// oldest first. Changes nothing but the canvas (and the fast drawing's
-// caches), so it may run again on the same state.
+// oldest first. Changes nothing but the canvas (and the drawing machinery's
+// pictures), so it may run again on the same state.
 function drawFrame() {
   // The texts' font stays on the context from frame to frame: the context
   // parses a font whenever its text changes, and setting the same text again
   // costs nothing. (Set inside a save, it would be parsed anew every frame.)
   ctx.font = textFont();
-  if (fastDrawing && floatingTexts.length) noteHaloFont(ctx.font);
 
   ctx.clearRect(0, 0, size, size);
 
-  if (fastDrawing) {
-    drawCatFast();
-    drawSparksFast();
-    for (const text of floatingTexts) drawTextFast(text);
-  } else {
-    ctx.save();
-    ctx.translate(size / 2, size / 2 + bodyShakeY);
-    ctx.drawImage(catImage(), -100, -30, 150, 150);
-    ctx.restore();
-    for (const particle of particles) particle.draw();
-    for (const text of floatingTexts) drawText(text);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Fast drawing
-// ---------------------------------------------------------------------------
-
-// The straightforward drawing above blurs a shadow for every glowing spark
-// (up to ~270 of them under fast typing) and every key or big text, on every
-// frame, which leaves the web process no time for 60 frames a second. The
-// fast drawing paints the same picture with less work; the browser tests
-// compare the two pixel by pixel. false draws every item by itself.
-let fastDrawing = true;
-
-// The cat. Scaling its large image down to the drawn size costs WebKit
-// about 160-230 us a frame, five times what drawing a picture of that size
-// at a whole device pixel costs; so the scaled image is made into a picture
-// once for each pose and position within a device pixel (the shake moves it
-// by half pixels), and drawn where the box lies. The cat is drawn first on
-// a cleared canvas, so the picture's pixels are the canvas's. A streak
-// passes through a few positions; beyond the limit the oldest picture goes.
-const CAT_PICTURE_LIMIT = 8;
-const catPictures = new Map();
-
-function drawCatFast() {
-  const image = catImage();
-  // The box's corner in device pixels: a whole part and a phase.
-  const x = (size / 2 - 100) * dpr;
-  const y = (size / 2 + bodyShakeY - 30) * dpr;
-  const wholeX = Math.floor(x);
-  const wholeY = Math.floor(y);
-  const key = image.src + ' ' + (x - wholeX) + ' ' + (y - wholeY);
-  let picture = catPictures.get(key);
-  if (!picture) {
-    picture = document.createElement('canvas');
-    picture.width = Math.ceil(x - wholeX + 150 * dpr) + 1;
-    picture.height = Math.ceil(y - wholeY + 150 * dpr) + 1;
-    const context = picture.getContext('2d');
-    context.setTransform(dpr, 0, 0, dpr, size / 2 * dpr - wholeX, (size / 2 + bodyShakeY) * dpr - wholeY);
-    context.drawImage(image, -100, -30, 150, 150);
-    remember(catPictures, CAT_PICTURE_LIMIT, key, picture);
+  if (drawing.fast) {
+    drawing.paint();
+    return;
   }
   ctx.save();
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.drawImage(picture, wholeX, wholeY);
+  ctx.translate(size / 2, size / 2 + bodyShakeY);
+  ctx.drawImage(catImage(), -100, -30, 150, 150);
   ctx.restore();
-}
-
-// Sparks. Each is drawn with its colour and alpha as Particle.draw() would,
-// with one fill colour per run of sparks of the same colour and no saved
-// state per spark. Glowing sparks of one colour are first painted into a
-// layer, and the layer is drawn with their halo: one blur per layer instead
-// of one per spark. A shadow's blur of 10 is a blur with a deviation of 5
-// device pixels, and a shadow has the shadow colour's alpha times that of
-// what casts it, so the halo is the layer's shadow, or the layer drawn
-// blurred by a filter at the colour's alpha (where the context's filter
-// blurs: WebKitGTK 2.50 has the property but ignores it). Painting in one
-// colour in any order gives the same result, so only the runs of a colour
-// need keeping apart.
-let sparkLayer = null;
-// How far a halo reaches past its circle (CSS px): the blur's deviation of 5
-// device pixels, four times over. Sparks farther than that beyond the canvas
-// change none of its pixels and are not drawn (about half of all sparks fly
-// off the top); the layer reaches as far past the canvas on every side, so
-// that a spark just beyond an edge still casts its halo onto it.
-const HALO_REACH = 20 / Math.min(dpr, 1);
-const LAYER_MARGIN = Math.ceil(HALO_REACH * dpr); // device pixels, whole
-
-function sparkLayerContext() {
-  if (!sparkLayer) {
-    const layer = document.createElement('canvas');
-    layer.width = canvas.width + 2 * LAYER_MARGIN;
-    layer.height = canvas.height + 2 * LAYER_MARGIN;
-    sparkLayer = layer.getContext('2d');
-    // Whole device pixels away from the canvas's own, so each circle covers
-    // the same pixels as on the canvas.
-    sparkLayer.setTransform(dpr, 0, 0, dpr, LAYER_MARGIN, LAYER_MARGIN);
-  }
-  return sparkLayer;
-}
-
-function drawSparksFast() {
-  const glowing = comboCount > 8;
-  let start = 0;
-  while (start < particles.length) {
-    const color = particles[start].color;
-    let end = start + 1;
-    while (end < particles.length && particles[end].color === color) end++;
-    if (glowing) drawGlowingRun(start, end, color);
-    else fillSparks(ctx, 0, start, end, color, 1, 0);
-    start = end;
-  }
-}
-
-// Fills every `step`-th spark from `start` to before `end`, all of `color`,
-// but those more than `reach` beyond the canvas, on a context whose device
-// pixels lie `offset` whole pixels from the canvas's own; returns the
-// bounding box of those filled in CSS pixels as [left, top, right, bottom].
-// A spark of the largest size is drawn from a picture of its circle (see
-// sparkPicture), at a whole device pixel; others are filled as circles.
-function fillSparks(context, offset, start, end, color, step, reach) {
-  const box = [Infinity, Infinity, -Infinity, -Infinity];
-  context.save();
-  context.fillStyle = color;
-  let wholePixels = false;
-  for (let i = start; i < end; i += step) {
-    const spark = particles[i];
-    const out = spark.size + reach;
-    if (spark.x + out <= 0 || spark.x - out >= size || spark.y + out <= 0 || spark.y - out >= size) continue;
-    context.globalAlpha = Math.max(0, spark.opacity);
-    if (spark.size === SPARK_MAX_SIZE) {
-      if (!wholePixels) context.setTransform(1, 0, 0, 1, 0, 0);
-      wholePixels = true;
-      drawSparkPicture(context, spark, color, offset);
-    } else {
-      if (wholePixels) context.setTransform(dpr, 0, 0, dpr, offset, offset);
-      wholePixels = false;
-      context.beginPath();
-      context.arc(spark.x, spark.y, spark.size, 0, Math.PI * 2);
-      context.fill();
-    }
-    box[0] = Math.min(box[0], spark.x - spark.size);
-    box[1] = Math.min(box[1], spark.y - spark.size);
-    box[2] = Math.max(box[2], spark.x + spark.size);
-    box[3] = Math.max(box[3], spark.y + spark.size);
-  }
-  context.restore();
-  return box;
-}
-
-// A filled circle costs WebKit about twice what a small picture drawn at a
-// whole device pixel costs. A spark of the largest size (every spark from
-// combo 12 on) is therefore drawn from a picture of its circle, made once
-// for each colour and each of 16 x 16 positions within a device pixel, at
-// the position nearest its centre: a 32nd of a pixel away at most, which
-// moves an edge pixel by a few levels (more where the rasteriser's samples
-// fall the other way, as for any moving circle). The pale colour of
-// combo 12 and above is the only one at that size, so at most 256 such
-// pictures of 27 x 27 device pixels (at a pixel ratio of 1) are made.
-const SPARK_PHASES = 16;
-const sparkPictures = new Map();
-// The colours pictures were made in, in order: a picture's key is a number
-// (this runs for every spark of every frame, and makes no string).
-const sparkPictureColors = [];
-
-function sparkPicture(color, phaseX, phaseY) {
-  let colorIndex = sparkPictureColors.indexOf(color);
-  if (colorIndex < 0) colorIndex = sparkPictureColors.push(color) - 1;
-  const key = (colorIndex * SPARK_PHASES + phaseX) * SPARK_PHASES + phaseY;
-  const known = sparkPictures.get(key);
-  if (known) return known;
-  const radius = SPARK_MAX_SIZE * dpr;
-  const centre = Math.ceil(radius) + 1;
-  const canvas = document.createElement('canvas');
-  canvas.width = canvas.height = 2 * centre + 1;
-  const context = canvas.getContext('2d');
-  context.fillStyle = color;
-  context.beginPath();
-  context.arc(centre + phaseX / SPARK_PHASES, centre + phaseY / SPARK_PHASES, radius, 0, Math.PI * 2);
-  context.fill();
-  const picture = { canvas, centre };
-  sparkPictures.set(key, picture);
-  return picture;
-}
-
-// Draws the spark's picture on a context set to device pixels.
-function drawSparkPicture(context, spark, color, offset) {
-  const x = spark.x * dpr + offset;
-  const y = spark.y * dpr + offset;
-  let wholeX = Math.floor(x);
-  let wholeY = Math.floor(y);
-  let phaseX = Math.round((x - wholeX) * SPARK_PHASES);
-  let phaseY = Math.round((y - wholeY) * SPARK_PHASES);
-  if (phaseX === SPARK_PHASES) { wholeX++; phaseX = 0; }
-  if (phaseY === SPARK_PHASES) { wholeY++; phaseY = 0; }
-  const picture = sparkPicture(color, phaseX, phaseY);
-  context.drawImage(picture.canvas, wholeX - picture.centre, wholeY - picture.centre);
-}
-
-// Whether the context's filter blurs: a dot drawn blurred reaches its
-// neighbour pixel.
-let filterBlurs = null;
-function canvasFilterBlurs() {
-  if (filterBlurs === null) {
-    const test = document.createElement('canvas');
-    test.width = 5;
-    test.height = 1;
-    const context = test.getContext('2d');
-    context.filter = 'blur(1px)';
-    context.fillStyle = '#000';
-    context.fillRect(2, 0, 1, 1);
-    filterBlurs = context.getImageData(3, 0, 1, 1).data[3] > 0;
-  }
-  return filterBlurs;
-}
-
-// Where circles overlap in the layer, its halo is fainter than the halos of
-// the circles one by one would be; sparks made by one action overlap most
-// and follow each other in the list, so where a blur costs little each of
-// two layers takes every other spark. (A shadow of the layer costs WebKit
-// about 2 ms.)
-function drawGlowingRun(start, end, color) {
-  const layer = sparkLayerContext();
-  const alpha = parseInt(color.slice(7, 9), 16) / 255;
-  const filter = canvasFilterBlurs();
-  const layers = filter ? 2 : 1;
-  for (let first = start; first < Math.min(end, start + layers); first++) {
-    const [left, top, right, bottom] = fillSparks(layer, LAYER_MARGIN, first, end, color, layers, HALO_REACH);
-    if (!(right > left)) continue;
-    // The box in the canvas's pixels, a pixel wider for the circles' edges,
-    // within the layer.
-    const x0 = Math.max(-LAYER_MARGIN, Math.floor(left * dpr) - 1);
-    const y0 = Math.max(-LAYER_MARGIN, Math.floor(top * dpr) - 1);
-    const x1 = Math.min(canvas.width + LAYER_MARGIN, Math.ceil(right * dpr) + 1);
-    const y1 = Math.min(canvas.height + LAYER_MARGIN, Math.ceil(bottom * dpr) + 1);
-    if (x1 <= x0 || y1 <= y0) continue;
-    const width = x1 - x0;
-    const height = y1 - y0;
-    ctx.save();
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    const sx = x0 + LAYER_MARGIN;
-    const sy = y0 + LAYER_MARGIN;
-    if (filter) {
-      ctx.filter = 'blur(5px)';
-      ctx.globalAlpha = alpha;
-      ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
-      ctx.filter = 'none';
-      ctx.globalAlpha = 1;
-    } else {
-      ctx.shadowBlur = 10;
-      ctx.shadowColor = color;
-    }
-    ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
-    ctx.restore();
-    layer.save();
-    layer.setTransform(1, 0, 0, 1, 0, 0);
-    layer.clearRect(sx, sy, width, height);
-    layer.restore();
-  }
-}
-
-// Texts. A key or big text's halo is the shadow of its glyphs alone: it is
-// made once for each text, style and font as a small picture, and drawn at
-// the text's alpha at the device pixel nearest to the text's pen (the halo
-// is smooth: half a pixel moves it by a few levels, where drawing a picture
-// between pixels would cost WebKit four times as much). The glyphs are made
-// into pictures too, once for each text, style, font and position within a
-// device pixel, and drawn at that alpha over the halo. Pictures are made
-// only for a font size that has held since the frame before (a decaying
-// combo changes it every frame); until then the context's shadow draws the
-// halo. A rising text passes through a few positions within a pixel (five
-// at a pixel ratio of 1), so typing keeps a few dozen halos and a hundred or
-// so glyph pictures in use; beyond each limit the oldest picture goes.
-const HALO_LIMIT = 96;
-const GLYPHS_LIMIT = 256;
-const halos = new Map();
-const glyphPictures = new Map();
-let haloFont = '';
-let haloFontFrames = 0;
-
-function drawTextFast(text) {
-  const style = textStyle(text);
-  if (!style.blur) {
-    drawText(text);
-    return;
-  }
-  if (haloFontFrames < 2) {
-    drawText(text);
-    return;
-  }
-  // The pen's position in device pixels: a whole part and a phase.
-  const penX = text.x * dpr;
-  const penY = text.y * dpr;
-  const wholeX = Math.floor(penX);
-  const wholeY = Math.floor(penY);
-  const halo = haloPicture(text.text, style);
-  const glyphs = glyphPicture(text.text, style, penX - wholeX, penY - wholeY);
-  ctx.save();
-  ctx.globalAlpha = Math.min(Math.pow(text.life, 1.5), 1);
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.drawImage(halo.canvas, Math.round(penX) - halo.penX, Math.round(penY) - halo.penY);
-  ctx.drawImage(glyphs.canvas, wholeX - glyphs.penX, wholeY - glyphs.penY);
-  ctx.restore();
-}
-
-// Called once a frame with the texts' font.
-function noteHaloFont(font) {
-  if (font === haloFont) {
-    if (haloFontFrames < 2) haloFontFrames++;
-    return;
-  }
-  haloFont = font;
-  haloFontFrames = 1;
-  halos.clear();
-  glyphPictures.clear();
-}
-
-// A picture for the text in the texts' font, `pad` device pixels larger
-// than its glyphs on every side, with the pen's place in it; `draw` fills it
-// given the context, set up in the font and style's colour, and the pen.
-function textPicture(words, style, pad, draw) {
-  const metrics = ctx.measureText(words);
-  const penX = pad + Math.ceil(metrics.actualBoundingBoxLeft * dpr);
-  const penY = pad + Math.ceil(metrics.actualBoundingBoxAscent * dpr);
-  const picture = document.createElement('canvas');
-  // A canvas outside the document knows nothing of its language, which picks
-  // the font of a full-width character: it takes the page's.
-  picture.lang = document.documentElement.lang;
-  picture.width = penX + Math.ceil(metrics.actualBoundingBoxRight * dpr) + pad;
-  picture.height = penY + Math.ceil(metrics.actualBoundingBoxDescent * dpr) + pad;
-  const context = picture.getContext('2d');
-  context.font = ctx.font;
-  context.textAlign = 'start';
-  context.textBaseline = 'alphabetic';
-  context.direction = 'ltr';
-  context.fillStyle = style.color;
-  draw(context, penX, penY);
-  return { canvas: picture, penX, penY };
-}
-
-// Keeps a picture just made under `key`; at `limit` pictures the oldest goes
-// first. Callers look a picture up first and make it only when it is
-// missing, so that a frame allocates nothing for the pictures it finds.
-function remember(pictures, limit, key, picture) {
-  if (pictures.size >= limit) pictures.delete(pictures.keys().next().value);
-  pictures.set(key, picture);
-  return picture;
-}
-
-function haloPicture(words, style) {
-  // The shadow reaches about three times its blur's deviation (half the
-  // blur) past the glyphs, in device pixels.
-  const pad = Math.ceil(style.blur * 2 * dpr) + 2;
-  const key = style.name + ' ' + words;
-  return halos.get(key) || remember(halos, HALO_LIMIT, key, textPicture(words, style, pad, (context, penX, penY) => {
-    // The glyphs go one picture's width to the left, out of the picture,
-    // and their shadow the same distance to the right, onto the pen.
-    const away = context.canvas.width;
-    context.setTransform(dpr, 0, 0, dpr, penX - away, penY);
-    context.shadowBlur = style.blur;
-    context.shadowColor = style.color;
-    context.shadowOffsetX = away;
-    context.fillText(words, 0, 0);
-  }));
-}
-
-// The glyphs as fillText would cover the canvas's pixels with the pen at
-// this phase: a picture costs WebKit less than half of shaping and filling
-// the text.
-function glyphPicture(words, style, phaseX, phaseY) {
-  const key = style.name + ' ' + Math.round(phaseX * 64) + ' ' + Math.round(phaseY * 64) + ' ' + words;
-  return glyphPictures.get(key) || remember(glyphPictures, GLYPHS_LIMIT, key, textPicture(words, style, 2, (context, penX, penY) => {
-    context.setTransform(dpr, 0, 0, dpr, penX + phaseX, penY + phaseY);
-    context.fillText(words, 0, 0);
-  }));
+  for (const particle of particles) particle.draw();
+  for (const text of floatingTexts) drawText(text);
 }
 
 // True when the frame just drawn already shows the resting kitten and no
@@ -701,6 +332,475 @@ function canRest() {
 function wakeRenderer() {
   if (rendererStarted && !frameRequest) frameRequest = requestAnimationFrame(render);
 }
+
+// ---------------------------------------------------------------------------
+// Drawing machinery
+// ---------------------------------------------------------------------------
+
+// Paints the picture drawFrame's own drawing paints, with less work, and
+// keeps spent sparks and texts to be used again. Shadows are what costs:
+// the straightforward drawing blurs one for every glowing spark and every
+// key or big text on every frame, which leaves the web process no time for
+// 60 frames a second. Here each thing that is drawn the same way again and
+// again (the cat at a pose and position, a spark of the largest size, a
+// text's halo and its glyphs) is made into a small picture once, and the
+// glowing sparks of a colour are painted into a layer that casts one halo.
+// The browser tests compare both drawings pixel by pixel;
+// docs/performance.md tells what each part costs and saves.
+//
+//   drawing.fast          true: drawFrame has paint() draw each frame;
+//                         false: every item is drawn by itself
+//   drawing.paint()       paints the current state on the cleared canvas,
+//                         the texts' font set on the context
+//   drawing.spare(kind)   a spent 'spark', or a 'key' or 'click' text, to
+//                         be made anew, or undefined
+//   drawing.retire(item)  takes a spark or text that has left its list
+//   drawing.filterBlurs   whether the context's filter blurs (null until
+//                         first needed, then tested once; a test may set it)
+//   drawing.inspect()     what it holds, for tests and benchmarks: each
+//                         picture cache's pictures, bytes and bounds, the
+//                         layer's margin and the spark pictures' phases
+const drawing = (() => {
+  // --- pictures -------------------------------------------------------------
+
+  // Pictures kept under a key, oldest first, within a count and a budget of
+  // bytes (width x height x 4 for each); at either bound the oldest go
+  // first, and a picture larger than the whole budget is kept alone. A
+  // picture let go is emptied at once, so that its pixels are freed
+  // now rather than at the next garbage collection. Callers look a picture
+  // up first and make it only when it is missing, so that a frame allocates
+  // nothing for the pictures it finds.
+  class PictureCache {
+    constructor(limit, budget) {
+      this.limit = limit;
+      this.budget = budget;
+      this.bytes = 0;
+      this.pictures = new Map();
+    }
+
+    get(key) {
+      return this.pictures.get(key);
+    }
+
+    // `picture` is a record with the picture's canvas as `canvas`.
+    keep(key, picture) {
+      const bytes = picture.canvas.width * picture.canvas.height * 4;
+      while (this.pictures.size && (this.pictures.size >= this.limit || this.bytes + bytes > this.budget)) {
+        const [oldest, old] = this.pictures.entries().next().value;
+        this.pictures.delete(oldest);
+        this.letGo(old);
+      }
+      this.pictures.set(key, picture);
+      this.bytes += bytes;
+      return picture;
+    }
+
+    clear() {
+      for (const picture of this.pictures.values()) this.letGo(picture);
+      this.pictures.clear();
+    }
+
+    letGo(picture) {
+      this.bytes -= picture.canvas.width * picture.canvas.height * 4;
+      picture.canvas.width = 0;
+      picture.canvas.height = 0;
+    }
+
+    facts() {
+      return { count: this.pictures.size, bytes: this.bytes, limit: this.limit, budget: this.budget };
+    }
+  }
+
+  // Each cache's budget: a mebibyte of pixels at a pixel ratio of 1 or
+  // less, and the square of the ratio times that above (a picture of the
+  // same thing has that many more pixels). Typing a real text uses part of
+  // each; long key names and big texts meet it before the count.
+  const BUDGET = 1024 * 1024 * Math.max(dpr, 1) ** 2;
+
+  // A canvas of its own, `width` x `height` device pixels.
+  function newPicture(width, height) {
+    const picture = document.createElement('canvas');
+    picture.width = width;
+    picture.height = height;
+    return picture;
+  }
+
+  // --- the cat ----------------------------------------------------------------
+
+  // Scaling the large image down to the drawn size on every frame costs
+  // several times what drawing a picture of that size at a whole device
+  // pixel costs; so the scaled image is made into a picture once for each
+  // pose and position within a device pixel (the shake moves it by half
+  // pixels), and drawn where the box lies. The cat is drawn first on a
+  // cleared canvas, so the picture's pixels are the canvas's. A streak
+  // passes through a few positions: six at a pixel ratio of 1.
+  const catPictures = new PictureCache(8, BUDGET);
+
+  function drawCat() {
+    const image = catImage();
+    // The box's corner in device pixels: a whole part and a phase.
+    const x = (size / 2 - 100) * dpr;
+    const y = (size / 2 + bodyShakeY - 30) * dpr;
+    const wholeX = Math.floor(x);
+    const wholeY = Math.floor(y);
+    const key = image.src + ' ' + (x - wholeX) + ' ' + (y - wholeY);
+    let picture = catPictures.get(key);
+    if (!picture) {
+      const canvas = newPicture(Math.ceil(x - wholeX + 150 * dpr) + 1, Math.ceil(y - wholeY + 150 * dpr) + 1);
+      const context = canvas.getContext('2d');
+      context.setTransform(dpr, 0, 0, dpr, size / 2 * dpr - wholeX, (size / 2 + bodyShakeY) * dpr - wholeY);
+      context.drawImage(image, -100, -30, 150, 150);
+      picture = catPictures.keep(key, { canvas });
+    }
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(picture.canvas, wholeX, wholeY);
+    ctx.restore();
+  }
+
+  // --- sparks -------------------------------------------------------------------
+
+  // Each spark is drawn with its colour and alpha as Particle.draw() would,
+  // with one fill colour per run of sparks of the same colour and no saved
+  // state per spark. Glowing sparks of one colour are first painted into a
+  // layer, and the layer is drawn with their halo: one blur per layer
+  // instead of one per spark. A shadow's blur of 10 is a blur with a
+  // deviation of 5 device pixels, and a shadow has the shadow colour's alpha
+  // times that of what casts it, so the halo is the layer's shadow, or the
+  // layer drawn blurred by a filter at the colour's alpha (where the
+  // context's filter blurs: WebKitGTK 2.50 has the property but ignores
+  // it). Painting in one colour in any order gives the same result, so only
+  // the runs of a colour need keeping apart.
+  let sparkLayer = null;
+  // How far a halo reaches past its circle (CSS px): the blur's deviation of
+  // 5 device pixels, four times over. Sparks farther than that beyond the
+  // canvas change none of its pixels and are not drawn (about half of all
+  // sparks fly off the top); the layer reaches as far past the canvas on
+  // every side, so that a spark just beyond an edge still casts its halo
+  // onto it.
+  const HALO_REACH = 20 / Math.min(dpr, 1);
+  const LAYER_MARGIN = Math.ceil(HALO_REACH * dpr); // device pixels, whole
+
+  function sparkLayerContext() {
+    if (!sparkLayer) {
+      sparkLayer = newPicture(canvas.width + 2 * LAYER_MARGIN, canvas.height + 2 * LAYER_MARGIN).getContext('2d');
+      // Whole device pixels away from the canvas's own, so each circle
+      // covers the same pixels as on the canvas.
+      sparkLayer.setTransform(dpr, 0, 0, dpr, LAYER_MARGIN, LAYER_MARGIN);
+    }
+    return sparkLayer;
+  }
+
+  function drawSparks() {
+    const glowing = comboCount > 8;
+    let start = 0;
+    while (start < particles.length) {
+      const color = particles[start].color;
+      let end = start + 1;
+      while (end < particles.length && particles[end].color === color) end++;
+      if (glowing) drawGlowingRun(start, end, color);
+      else fillSparks(ctx, 0, start, end, color, 1, 0);
+      start = end;
+    }
+  }
+
+  // Fills every `step`-th spark from `start` to before `end`, all of
+  // `color`, but those more than `reach` beyond the canvas, on a context
+  // whose device pixels lie `offset` whole pixels from the canvas's own;
+  // returns the bounding box of those filled in CSS pixels as [left, top,
+  // right, bottom]. A spark of the largest size is drawn from a picture of
+  // its circle (see sparkPicture), at a whole device pixel; others are
+  // filled as circles.
+  function fillSparks(context, offset, start, end, color, step, reach) {
+    const box = [Infinity, Infinity, -Infinity, -Infinity];
+    context.save();
+    context.fillStyle = color;
+    let wholePixels = false;
+    for (let i = start; i < end; i += step) {
+      const spark = particles[i];
+      const out = spark.size + reach;
+      if (spark.x + out <= 0 || spark.x - out >= size || spark.y + out <= 0 || spark.y - out >= size) continue;
+      context.globalAlpha = Math.max(0, spark.opacity);
+      if (spark.size === SPARK_MAX_SIZE) {
+        if (!wholePixels) context.setTransform(1, 0, 0, 1, 0, 0);
+        wholePixels = true;
+        drawSparkPicture(context, spark, color, offset);
+      } else {
+        if (wholePixels) context.setTransform(dpr, 0, 0, dpr, offset, offset);
+        wholePixels = false;
+        context.beginPath();
+        context.arc(spark.x, spark.y, spark.size, 0, Math.PI * 2);
+        context.fill();
+      }
+      box[0] = Math.min(box[0], spark.x - spark.size);
+      box[1] = Math.min(box[1], spark.y - spark.size);
+      box[2] = Math.max(box[2], spark.x + spark.size);
+      box[3] = Math.max(box[3], spark.y + spark.size);
+    }
+    context.restore();
+    return box;
+  }
+
+  // A filled circle costs about twice what a small picture drawn at a whole
+  // device pixel costs. A spark of the largest size (every spark from combo
+  // 12 on) is therefore drawn from a picture of its circle, made once for
+  // each colour and each of 16 x 16 positions within a device pixel, at the
+  // position nearest its centre: a 32nd of a pixel away at most, which
+  // moves an edge pixel by a few levels (more where the rasteriser's
+  // samples fall the other way, as for any moving circle). The pale colour
+  // of combo 12 and above is the only one at that size, so at most 256 such
+  // pictures are made.
+  const SPARK_PHASES = 16;
+  const sparkPictures = new PictureCache(2 * SPARK_PHASES ** 2, BUDGET);
+  // The colours pictures were made in, in order: a picture's key is a number
+  // (this runs for every spark of every frame, and makes no string).
+  const sparkPictureColors = [];
+
+  function sparkPicture(color, phaseX, phaseY) {
+    let colorIndex = sparkPictureColors.indexOf(color);
+    if (colorIndex < 0) colorIndex = sparkPictureColors.push(color) - 1;
+    const key = (colorIndex * SPARK_PHASES + phaseX) * SPARK_PHASES + phaseY;
+    const known = sparkPictures.get(key);
+    if (known) return known;
+    const radius = SPARK_MAX_SIZE * dpr;
+    const centre = Math.ceil(radius) + 1;
+    const canvas = newPicture(2 * centre + 1, 2 * centre + 1);
+    const context = canvas.getContext('2d');
+    context.fillStyle = color;
+    context.beginPath();
+    context.arc(centre + phaseX / SPARK_PHASES, centre + phaseY / SPARK_PHASES, radius, 0, Math.PI * 2);
+    context.fill();
+    return sparkPictures.keep(key, { canvas, centre });
+  }
+
+  // Draws the spark's picture on a context set to device pixels.
+  function drawSparkPicture(context, spark, color, offset) {
+    const x = spark.x * dpr + offset;
+    const y = spark.y * dpr + offset;
+    let wholeX = Math.floor(x);
+    let wholeY = Math.floor(y);
+    let phaseX = Math.round((x - wholeX) * SPARK_PHASES);
+    let phaseY = Math.round((y - wholeY) * SPARK_PHASES);
+    if (phaseX === SPARK_PHASES) { wholeX++; phaseX = 0; }
+    if (phaseY === SPARK_PHASES) { wholeY++; phaseY = 0; }
+    const picture = sparkPicture(color, phaseX, phaseY);
+    context.drawImage(picture.canvas, wholeX - picture.centre, wholeY - picture.centre);
+  }
+
+  // Whether the context's filter blurs: a dot drawn blurred reaches its
+  // neighbour pixel.
+  let filterBlurs = null;
+  function canvasFilterBlurs() {
+    if (filterBlurs === null) {
+      const context = newPicture(5, 1).getContext('2d');
+      context.filter = 'blur(1px)';
+      context.fillStyle = '#000';
+      context.fillRect(2, 0, 1, 1);
+      filterBlurs = context.getImageData(3, 0, 1, 1).data[3] > 0;
+    }
+    return filterBlurs;
+  }
+
+  // Where circles overlap in the layer, its halo is fainter than the halos
+  // of the circles one by one would be; sparks made by one action overlap
+  // most and follow each other in the list, so where a blur costs little
+  // each of two layers takes every other spark. (A shadow of the layer
+  // costs a blur of every pixel it covers.)
+  function drawGlowingRun(start, end, color) {
+    const layer = sparkLayerContext();
+    const alpha = parseInt(color.slice(7, 9), 16) / 255;
+    const filter = canvasFilterBlurs();
+    const layers = filter ? 2 : 1;
+    for (let first = start; first < Math.min(end, start + layers); first++) {
+      const [left, top, right, bottom] = fillSparks(layer, LAYER_MARGIN, first, end, color, layers, HALO_REACH);
+      if (!(right > left)) continue;
+      // The box in the canvas's pixels, a pixel wider for the circles'
+      // edges, within the layer.
+      const x0 = Math.max(-LAYER_MARGIN, Math.floor(left * dpr) - 1);
+      const y0 = Math.max(-LAYER_MARGIN, Math.floor(top * dpr) - 1);
+      const x1 = Math.min(canvas.width + LAYER_MARGIN, Math.ceil(right * dpr) + 1);
+      const y1 = Math.min(canvas.height + LAYER_MARGIN, Math.ceil(bottom * dpr) + 1);
+      if (x1 <= x0 || y1 <= y0) continue;
+      const width = x1 - x0;
+      const height = y1 - y0;
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      const sx = x0 + LAYER_MARGIN;
+      const sy = y0 + LAYER_MARGIN;
+      if (filter) {
+        ctx.filter = 'blur(5px)';
+        ctx.globalAlpha = alpha;
+        ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
+        ctx.filter = 'none';
+        ctx.globalAlpha = 1;
+      } else {
+        ctx.shadowBlur = 10;
+        ctx.shadowColor = color;
+      }
+      ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
+      ctx.restore();
+      layer.save();
+      layer.setTransform(1, 0, 0, 1, 0, 0);
+      layer.clearRect(sx, sy, width, height);
+      layer.restore();
+    }
+  }
+
+  // --- texts ----------------------------------------------------------------------
+
+  // A key or big text's halo is the shadow of its glyphs alone: it is made
+  // once for each text, style and font as a small picture, and drawn at the
+  // text's alpha at the device pixel nearest to the text's pen (the halo is
+  // smooth: half a pixel moves it by a few levels, where drawing a picture
+  // between pixels would cost several times as much). The glyphs are made
+  // into pictures too, once for each text, style, font and position within
+  // a device pixel, and drawn at that alpha over the halo. Pictures are made
+  // only for a font size that has held since the frame before (a decaying
+  // combo changes it every frame); until then the context's shadow draws the
+  // halo. A rising text passes through a few positions within a pixel (five
+  // at a pixel ratio of 1, ten at 1.5), so typing keeps a few dozen halos
+  // and a hundred or a few hundred glyph pictures in use.
+  const halos = new PictureCache(96, BUDGET);
+  const glyphPictures = new PictureCache(384, BUDGET);
+  let haloFont = '';
+  let haloFontFrames = 0;
+
+  function drawTextFast(text) {
+    const style = textStyle(text);
+    if (!style.blur || haloFontFrames < 2) {
+      drawText(text);
+      return;
+    }
+    // The pen's position in device pixels: a whole part and a phase.
+    const penX = text.x * dpr;
+    const penY = text.y * dpr;
+    const wholeX = Math.floor(penX);
+    const wholeY = Math.floor(penY);
+    const halo = haloPicture(text.text, style);
+    const glyphs = glyphPicture(text.text, style, penX - wholeX, penY - wholeY);
+    ctx.save();
+    ctx.globalAlpha = Math.min(Math.pow(text.life, 1.5), 1);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(halo.canvas, Math.round(penX) - halo.penX, Math.round(penY) - halo.penY);
+    ctx.drawImage(glyphs.canvas, wholeX - glyphs.penX, wholeY - glyphs.penY);
+    ctx.restore();
+  }
+
+  // Called once a frame with the texts' font: pictures of another font are
+  // let go.
+  function noteHaloFont(font) {
+    if (font === haloFont) {
+      if (haloFontFrames < 2) haloFontFrames++;
+      return;
+    }
+    haloFont = font;
+    haloFontFrames = 1;
+    halos.clear();
+    glyphPictures.clear();
+  }
+
+  // A picture for the text in the texts' font, `pad` device pixels larger
+  // than its glyphs on every side, with the pen's place in it; `draw` fills
+  // it given the context, set up in the font and style's colour, and the
+  // pen.
+  function textPicture(words, style, pad, draw) {
+    const metrics = ctx.measureText(words);
+    const penX = pad + Math.ceil(metrics.actualBoundingBoxLeft * dpr);
+    const penY = pad + Math.ceil(metrics.actualBoundingBoxAscent * dpr);
+    const picture = newPicture(penX + Math.ceil(metrics.actualBoundingBoxRight * dpr) + pad,
+      penY + Math.ceil(metrics.actualBoundingBoxDescent * dpr) + pad);
+    // A canvas outside the document knows nothing of its language, which
+    // picks the font of a full-width character: it takes the page's.
+    picture.lang = document.documentElement.lang;
+    const context = picture.getContext('2d');
+    context.font = ctx.font;
+    context.textAlign = 'start';
+    context.textBaseline = 'alphabetic';
+    context.direction = 'ltr';
+    context.fillStyle = style.color;
+    draw(context, penX, penY);
+    return { canvas: picture, penX, penY };
+  }
+
+  function haloPicture(words, style) {
+    // The shadow reaches about three times its blur's deviation (half the
+    // blur) past the glyphs, in device pixels.
+    const pad = Math.ceil(style.blur * 2 * dpr) + 2;
+    const key = style.name + ' ' + words;
+    return halos.get(key) || halos.keep(key, textPicture(words, style, pad, (context, penX, penY) => {
+      // The glyphs go one picture's width to the left, out of the picture,
+      // and their shadow the same distance to the right, onto the pen.
+      const away = context.canvas.width;
+      context.setTransform(dpr, 0, 0, dpr, penX - away, penY);
+      context.shadowBlur = style.blur;
+      context.shadowColor = style.color;
+      context.shadowOffsetX = away;
+      context.fillText(words, 0, 0);
+    }));
+  }
+
+  // The glyphs as fillText would cover the canvas's pixels with the pen at
+  // this phase: drawing a picture costs less than shaping and filling the
+  // text.
+  function glyphPicture(words, style, phaseX, phaseY) {
+    const key = style.name + ' ' + Math.round(phaseX * 64) + ' ' + Math.round(phaseY * 64) + ' ' + words;
+    return glyphPictures.get(key) || glyphPictures.keep(key, textPicture(words, style, 2, (context, penX, penY) => {
+      context.setTransform(dpr, 0, 0, dpr, penX + phaseX, penY + phaseY);
+      context.fillText(words, 0, 0);
+    }));
+  }
+
+  // With no spark or text in flight, the pictures of sparks and texts and the
+  // layer are let go: the page rests most of the day, and the next streak
+  // makes them again within its first second. The cat's few pictures stay.
+  function letGoWhileQuiet() {
+    sparkPictures.clear();
+    halos.clear();
+    glyphPictures.clear();
+    if (sparkLayer) {
+      sparkLayer.canvas.width = 0;
+      sparkLayer.canvas.height = 0;
+      sparkLayer = null;
+    }
+  }
+
+  // --- spent sparks and texts ------------------------------------------------
+
+  // Spent sparks and texts wait here to be used again, so that fast typing
+  // (hundreds of sparks a second) leaves the garbage collector little to do.
+  const SPARE_LIMIT = 512;
+  const spares = { spark: [], key: [], click: [] };
+
+  function retire(item) {
+    const kind = item instanceof Particle ? 'spark' : item.isKeyText ? 'key' : 'click';
+    if (spares[kind].length < SPARE_LIMIT) spares[kind].push(item);
+  }
+
+  // --- the interface -------------------------------------------------------------
+
+  return {
+    fast: true,
+    paint() {
+      if (floatingTexts.length) noteHaloFont(ctx.font);
+      else if (!particles.length) letGoWhileQuiet();
+      drawCat();
+      drawSparks();
+      for (const text of floatingTexts) drawTextFast(text);
+    },
+    spare: (kind) => spares[kind].pop(),
+    retire,
+    get filterBlurs() { return filterBlurs; },
+    set filterBlurs(value) { filterBlurs = value; },
+    inspect: () => ({
+      cat: catPictures.facts(),
+      spark: sparkPictures.facts(),
+      halo: halos.facts(),
+      glyphs: glyphPictures.facts(),
+      layerMargin: LAYER_MARGIN,
+      sparkPhases: SPARK_PHASES,
+    }),
+  };
+})();
 
 // ---------------------------------------------------------------------------
 // Page input

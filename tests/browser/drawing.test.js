@@ -67,13 +67,13 @@ async function act(page, keys, gap = 100) {
 async function drawBothWays(page, shadows) {
   return page.evaluate((shadowLayers) => {
     const read = () => ctx.getImageData(0, 0, canvas.width, canvas.height);
-    fastDrawing = false;
+    drawing.fast = false;
     drawFrame();
     const plain = read();
-    fastDrawing = true;
-    filterBlurs = shadowLayers ? false : null;
+    drawing.fast = true;
+    drawing.filterBlurs = shadowLayers ? false : null;
     drawFrame();
-    filterBlurs = null;
+    drawing.filterBlurs = null;
     const fast = read();
 
     const a = plain.data;
@@ -123,7 +123,7 @@ async function drawBothWays(page, shadows) {
       worst,
       within: 1 - off / (a.length / 4),
       off,
-      halos: halos.size,
+      halos: drawing.inspect().halo.count,
       png: out.toDataURL('image/png').split(',')[1],
     };
   }, shadows);

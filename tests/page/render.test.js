@@ -76,7 +76,7 @@ test('lifetimes: sparks 67 frames, texts 80, big texts 146', () => {
   const page = loadPage();
   // Every live spark drawn, also those flown off the canvas (the fast
   // drawing leaves those out).
-  page.set('fastDrawing', false);
+  page.run('drawing.fast = false');
   // Combo 9, then a click that makes a big text.
   streakTo(page, 8);
   page.advance(100);
@@ -182,34 +182,123 @@ test('font size: 20 + min(combo, 10), fractions included', async (t) => {
   });
 });
 
-test('typing a real text at 20 keys/s makes each text picture once', () => {
-  // A pangram with its spaces, 27 keys: each rising text needs one halo and
-  // a glyph picture for each position within a pixel it passes, and they
-  // all fit the caches, so once every key has been seen rising no picture
-  // is made again.
-  const page = loadPage();
-  const act = page.get('performAction');
-  const text = 'the quick brown fox jumps over the lazy dog ';
-  let made = 0;
+// Counts the canvases the page makes from now on, and keeps them.
+function madeCanvases(page) {
+  const made = [];
   const create = page.document.createElement.bind(page.document);
   page.document.createElement = (tag) => {
-    if (tag === 'canvas') made++;
-    return create(tag);
+    const element = create(tag);
+    if (tag === 'canvas') made.push(element);
+    return element;
   };
-  let typed = 0;
-  const type = (seconds) => {
-    for (let i = 0; i < seconds * 20; i++, typed++) {
-      act(text[typed % text.length]);
-      page.tick(16);
-      page.tick(17);
-      page.tick(17);
-    }
-  };
-  type(6);
-  assert.ok(made > 27, `pictures were made (${made})`);
-  made = 0;
-  type(6);
-  assert.equal(made, 0);
+  return made;
+}
+
+// Acts every 50 ms (three display frames), the keys taken in turn from `keys`.
+function typeFor(page, seconds, keys, from = 0) {
+  const act = page.get('performAction');
+  for (let i = 0; i < seconds * 20; i++) {
+    act(keys[(from + i) % keys.length]);
+    page.tick(16);
+    page.tick(17);
+    page.tick(17);
+  }
+  return from + seconds * 20;
+}
+
+const PANGRAM = 'the quick brown fox jumps over the lazy dog ';
+
+test('typing a real text at 20 keys/s makes each text picture once', async (t) => {
+  // A pangram with its spaces, 27 keys: each rising text needs one halo and
+  // a glyph picture for each position within a pixel it passes (five at a
+  // pixel ratio of 1, ten at 1.5), and they all fit the caches, so once
+  // every key has been seen rising no picture is made again.
+  for (const dpr of [1, 1.5]) {
+    await t.test(`pixel ratio ${dpr}`, () => {
+      const page = loadPage({ dpr });
+      const made = madeCanvases(page);
+      const typed = typeFor(page, 6, PANGRAM);
+      assert.ok(made.length > 27, `pictures were made (${made.length})`);
+      made.length = 0;
+      typeFor(page, 6, PANGRAM, typed);
+      assert.equal(made.length, 0);
+    });
+  }
+});
+
+test('the pictures stay within their budgets of bytes and counts, and each one let go is emptied', async (t) => {
+  // Long key names make wide texts, whose pictures fill the budgets of
+  // bytes before the counts.
+  const names = Array.from({ length: 60 }, (_, i) => `function key ${i}`);
+  const cases = [
+    { name: 'a pangram, pixel ratio 1', dpr: 1, keys: PANGRAM },
+    { name: 'a pangram, pixel ratio 3', dpr: 3, keys: PANGRAM },
+    { name: 'long key names, pixel ratio 1', dpr: 1, keys: names, fills: ['halo', 'glyphs'] },
+    { name: 'long key names, pixel ratio 2', dpr: 2, keys: names, fills: ['halo', 'glyphs'] },
+    // Its halo alone is larger than the budget: kept by itself.
+    { name: 'a key name wider than a budget', dpr: 1, keys: ['w'.repeat(300), 'a'], alone: ['halo'] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const page = harness.loadPage({ dpr: c.dpr });
+      const made = madeCanvases(page);
+      page.loadImages();
+      const kinds = ['cat', 'spark', 'halo', 'glyphs'];
+      const check = () => {
+        const facts = page.run('drawing.inspect()');
+        let held = 0;
+        for (const kind of kinds) {
+          const { count, bytes, limit, budget } = facts[kind];
+          const alone = (c.alone || []).includes(kind) && count === 1;
+          assert.ok(count <= limit && (bytes <= budget || alone), `${kind}: ${count} of ${limit}, ${bytes} of ${budget} bytes`);
+          held += bytes;
+        }
+        // The canvases the page made that still have pixels are the
+        // pictures the caches count, the spark layer and the filter's test.
+        const layer = (260 * c.dpr + 2 * facts.layerMargin) ** 2 * 4;
+        const live = made.map((canvas) => canvas.width * canvas.height * 4)
+          .filter((bytes) => bytes > 0 && bytes !== layer && bytes !== 20);
+        assert.equal(live.reduce((sum, bytes) => sum + bytes, 0), held);
+        return facts;
+      };
+      const act = page.get('performAction');
+      const fullest = {};
+      for (let i = 0; i < 300; i++) {
+        act(c.keys[i % c.keys.length]);
+        for (const ms of [16, 17, 17]) {
+          page.tick(ms);
+          const facts = check();
+          for (const kind of kinds) fullest[kind] = Math.max(fullest[kind] || 0, facts[kind].bytes / facts[kind].budget);
+        }
+      }
+      // Where the budget is what bounds a cache, it was nearly filled, and
+      // every text was still drawn.
+      for (const kind of c.fills || []) assert.ok(fullest[kind] > 0.9, `${kind} filled to ${fullest[kind]}`);
+      for (const kind of c.alone || []) assert.ok(fullest[kind] > 1, `${kind} filled to ${fullest[kind]}`);
+      const drawn = textsOf(page.lastFrame()).map((op) => op.text);
+      assert.deepEqual(drawn, page.value('floatingTexts').map((text) => text.text));
+    });
+  }
+});
+
+test('with nothing in flight the pictures of sparks and texts and the layer are let go, the cat\'s kept', () => {
+  const page = harness.loadPage();
+  const made = madeCanvases(page);
+  page.loadImages();
+  const typed = typeFor(page, 3, PANGRAM);
+  const busy = page.run('drawing.inspect()');
+  assert.ok(busy.spark.count > 0 && busy.halo.count > 0 && busy.glyphs.count > 0, JSON.stringify(busy));
+  while (page.framePending()) page.tick();
+  const quiet = page.run('drawing.inspect()');
+  for (const kind of ['spark', 'halo', 'glyphs']) assert.deepEqual([quiet[kind].count, quiet[kind].bytes], [0, 0], kind);
+  assert.equal(quiet.cat.count, busy.cat.count);
+  // Nothing but the cat's pictures (and the filter's 5 x 1 test) keeps pixels.
+  const live = made.filter((canvas) => canvas.width * canvas.height > 5);
+  assert.equal(live.length, quiet.cat.count);
+  // The next streak makes them again and draws as the first did.
+  typeFor(page, 3, PANGRAM, typed);
+  assert.ok(page.run('drawing.inspect()').spark.count > 0);
+  assert.deepEqual(textsOf(page.lastFrame()).map((op) => op.text), page.value('floatingTexts').map((text) => text.text));
 });
 
 test('at the largest size a spark is drawn from a picture of its circle, within a 32nd of a pixel', async (t) => {
@@ -224,13 +313,13 @@ test('at the largest size a spark is drawn from a picture of its circle, within 
         page.tick(17);
       }
       const fast = fillsOf(page.lastFrame());
-      page.set('fastDrawing', false);
+      page.run('drawing.fast = false');
       page.run('drawFrame()');
       const plain = fillsOf(page.lastFrame());
 
       // Every spark is of the largest size by now and glows: the fast frame's
       // circles lie in the layer's device pixels, a margin from the canvas's.
-      const margin = page.get('LAYER_MARGIN');
+      const margin = page.run('drawing.inspect().layerMargin');
       assert.ok(plain.every((op) => op.path[0][3] === 12));
       assert.ok(fast.length > 20 && fast.length < plain.length, `${fast.length} of ${plain.length} drawn`);
       let next = 0;
@@ -248,7 +337,8 @@ test('at the largest size a spark is drawn from a picture of its circle, within 
         next++;
       }
       // One picture for each colour and position within a pixel, at most.
-      assert.ok(page.get('sparkPictures').size <= 2 * page.get('SPARK_PHASES') ** 2);
+      const { spark, sparkPhases } = page.run('drawing.inspect()');
+      assert.ok(spark.count <= 2 * sparkPhases ** 2);
     });
   }
 });
