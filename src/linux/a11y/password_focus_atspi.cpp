@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "linux/input/glib_loop.hpp"
+
 namespace linuxa11y {
 
 namespace {
@@ -222,25 +224,12 @@ AtspiPasswordFocus::AtspiPasswordFocus(std::string busAddress)
   loop_->context = g_main_context_new();
   loop_->loop = g_main_loop_new(loop_->context, FALSE);
   loop_->self = loop_;
-  try {
-    std::thread([loop = loop_, busAddress = std::move(busAddress)] { loop->run(busAddress); }).detach();
-  } catch (const std::system_error&) {
-    state_->problem = "no accessibility bus";
-    return;
-  }
-  std::unique_lock guard(loop_->lock);
-  loop_->ready.wait(guard, [this] { return loop_->setUp; });
+  auto run = [loop = loop_, busAddress = std::move(busAddress)] { loop->run(busAddress); };
+  if (!linuxinput::startLoopThread(loop_, std::move(run))) state_->problem = "no accessibility bus";
 }
 
 AtspiPasswordFocus::~AtspiPasswordFocus() {
-  if (!loop_ || !loop_->context) return;
-  g_main_context_invoke(
-      loop_->context,
-      [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      },
-      loop_->loop);
+  if (loop_ && loop_->context) linuxinput::quitLoopOn(loop_->context, loop_->loop);
 }
 
 }  // namespace linuxa11y

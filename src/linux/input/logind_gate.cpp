@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "glib_loop.hpp"
+
 
 namespace linuxinput {
 
@@ -144,30 +146,18 @@ LogindGate::LogindGate(std::string busAddress, std::string sessionPath)
   loop_->loop = g_main_loop_new(loop_->context, FALSE);
   // Until the session's properties are read, nothing is heard.
   state_->allowed = false;
-  try {
-    std::thread([loop = loop_, busAddress = std::move(busAddress), sessionPath = std::move(sessionPath)] {
-      loop->run(busAddress, sessionPath);
-    }).detach();
-  } catch (const std::system_error&) {
+  auto run = [loop = loop_, busAddress = std::move(busAddress), sessionPath = std::move(sessionPath)] {
+    loop->run(busAddress, sessionPath);
+  };
+  if (!startLoopThread(loop_, std::move(run))) {
     state_->allowed = true;
     state_->problem = "cannot start its thread";
-    return;
   }
-  std::unique_lock guard(loop_->lock);
-  loop_->ready.wait(guard, [this] { return loop_->setUp; });
 }
 
 LogindGate::~LogindGate() {
   // The thread holds the loop; quitting lets it end and release it.
-  // Queued on the gate's context, so that a loop not yet running quits too.
-  if (!loop_ || !loop_->context) return;
-  g_main_context_invoke(
-      loop_->context,
-      [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      },
-      loop_->loop);
+  if (loop_ && loop_->context) quitLoopOn(loop_->context, loop_->loop);
 }
 
 LogindGate& LogindGate::forProcess() {
