@@ -6,7 +6,9 @@
 
 #include "core/diag.hpp"
 #include "linux/input/logind_gate.hpp"
+#include "linux/input/system_layout.hpp"
 #include "linux/x11/keyboard_x11.hpp"
+#include "linux/x11/xkb_keymap.hpp"
 
 namespace linuxinput {
 
@@ -81,6 +83,30 @@ std::function<bool()> sessionGate() {
 
 }  // namespace
 
+std::unique_ptr<KeymapSource> sessionKeymap(const std::string& systemBus) {
+  // The X server's where there is one: Xwayland carries the compositor's
+  // keymap (and our window runs through it, so it is there).
+  if (auto fromServer = XkbKeymap::followOwn()) return fromServer;
+  KeymapNames names;
+  const char* source = "libxkbcommon's default";
+  if (const char* layout = std::getenv("XKB_DEFAULT_LAYOUT"); layout && *layout) {
+    source = "XKB_DEFAULT_LAYOUT";
+  } else if (auto system = systemKeymapNames(systemBus)) {
+    names = *system;
+    source = "the system's layout";
+  }
+  std::optional<LayoutKeys> keys = compileLayoutKeys(names);
+  static std::once_flag said;
+  std::call_once(said, [&] {
+    diag::line(keys ? "[Linux] No X server tells the keyboard layout: keys are named by \"" + effectiveLayout(names) +
+                          "\" (" + source + ")"
+                    : std::string("[Linux] No X server tells the keyboard layout, and none could be compiled: keys "
+                                  "are named by their place on a US keyboard"));
+  });
+  if (!keys) return nullptr;
+  return std::make_unique<FixedKeymap>(*keys);
+}
+
 std::shared_ptr<KeyboardManager> newSessionKeyboardManager() {
   std::function<std::unique_ptr<EvdevKeyboardManager>()> evdev;
   if (isWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))) {
@@ -88,6 +114,7 @@ std::shared_ptr<KeyboardManager> newSessionKeyboardManager() {
       EvdevSettings settings;
       if (const char* folder = std::getenv("POCORIN_TEST_INPUT_DIR"); folder && *folder) settings.folder = folder;
       settings.inputAllowed = sessionGate();
+      settings.keymap = [] { return sessionKeymap(); };
       return std::make_unique<EvdevKeyboardManager>(std::move(settings));
     };
   }

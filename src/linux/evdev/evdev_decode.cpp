@@ -1,7 +1,6 @@
 #include "evdev_decode.hpp"
 
 #include "core/keyboard.hpp"
-#include "linux/input/key_positions.hpp"
 
 namespace linuxinput {
 
@@ -22,7 +21,7 @@ Decoded EventDecoder::feed(int device, const input_event& event, bool replayed) 
     return event.value == kPressed ? Decoded{Decoded::Kind::LeftPress, nullptr} : Decoded{};
   }
   if (modifiers_.systemKey()) return {};
-  const auto vkCode = vkCodeForEvdev(code);
+  const auto vkCode = keys_.vkCode(code, group_);
   if (!vkCode) return {};
   const std::string* name = keyName(*vkCode);
   if (!name) return {};

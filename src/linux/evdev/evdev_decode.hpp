@@ -2,8 +2,9 @@
 // report (by its name), a left-button press, or nothing. Pure: fed with the
 // events libevdev reads, so that recorded event streams test it.
 //
-//  - a key-down (value 1) or auto-repeat (value 2) of a key in the key-name
-//    table is reported, unless Alt is held without Ctrl on any keyboard
+//  - a key-down (value 1) or auto-repeat (value 2) of a key that has a name
+//    in the layout the decoder is given (layout_keys.hpp; by position until
+//    then) is reported, unless Alt is held without Ctrl on any keyboard
 //    (see modifiers.hpp); releases only keep track of Alt and Ctrl;
 //  - a press of BTN_LEFT is a left-button press; other buttons, motion and
 //    releases are nothing;
@@ -16,6 +17,7 @@
 
 #include <string>
 
+#include "linux/input/layout_keys.hpp"
 #include "linux/input/modifiers.hpp"
 
 namespace linuxinput {
@@ -31,9 +33,16 @@ class EventDecoder {
   Decoded feed(int device, const input_event& event, bool replayed = false);
   // The device is gone (unplugged, or closed): its held keys are forgotten.
   void forget(int device) { modifiers_.forget(device); }
+  // Keys are named by `keys` in `group` from now on.
+  void useLayout(const LayoutKeys& keys, unsigned group) {
+    keys_ = keys;
+    group_ = group;
+  }
 
  private:
   ModifierKeys modifiers_;
+  LayoutKeys keys_;
+  unsigned group_ = 0;
 };
 
 }  // namespace linuxinput

@@ -1,7 +1,8 @@
 // The evdev listener; see keyboard_evdev.hpp.
 //
 // One thread per started listener waits in poll() on: an eventfd that Stop
-// writes to, an inotify watch on the device folder, and every open device.
+// writes to, an inotify watch on the device folder, the keymap source's
+// connection where it has one, and every open device.
 // Its timeout is the click rule's next decision, or none: with nothing to
 // read and no click waiting it sleeps. Devices are opened non-blocking and
 // read with libevdev until EAGAIN; a hang-up, ENODEV or any other read error
@@ -28,6 +29,7 @@
 #include "core/diag.hpp"
 #include "core/listener.hpp"
 #include "evdev_decode.hpp"
+#include "linux/input/keymap_source.hpp"
 #include "linux/input/own_pointer.hpp"
 
 namespace {
@@ -93,6 +95,8 @@ struct EvdevKeyboardManager::Session {
 
   Fd wake;    // eventfd: Stop's signal
   Fd notify;  // inotify on the folder
+  std::unique_ptr<linuxinput::KeymapSource> keymap;
+  bool keymapLost = false;  // its connection hung up: the last keys stay
   std::vector<Device> devices;
   int nextId = 1;
   linuxinput::EventDecoder decoder;
@@ -230,13 +234,22 @@ struct EvdevKeyboardManager::Session {
     return static_cast<int>(std::clamp<linuxinput::Ms>(wait, 0, 1000));
   }
 
+  void followKeymap() {
+    keymap->update();
+    decoder.useLayout(keymap->keys(), keymap->group());
+  }
+
   // The listener thread's body.
   void run() {
+    if (keymap) followKeymap();
     std::vector<pollfd> polled;
     while (!stopping) {
       polled.clear();
       polled.push_back({wake.get(), POLLIN, 0});
       if (notify) polled.push_back({notify.get(), POLLIN, 0});
+      const std::size_t keymapAt = polled.size();
+      const int keymapFd = keymap && !keymapLost ? keymap->fd() : -1;
+      if (keymapFd >= 0) polled.push_back({keymapFd, POLLIN, 0});
       const std::size_t first = polled.size();
       for (const auto& device : devices) polled.push_back({device.fd.get(), POLLIN, 0});
       const int ready = ::poll(polled.data(), polled.size(), timeout());
@@ -246,6 +259,16 @@ struct EvdevKeyboardManager::Session {
         break;
       }
       if (ready > 0) {
+        // The keymap first, so that a switch of layout counts for the keys
+        // read with it.
+        if (keymapFd >= 0) {
+          const short events = polled[keymapAt].revents;
+          if (events & (POLLERR | POLLHUP | POLLNVAL)) {
+            keymapLost = true;
+          } else if (events & POLLIN) {
+            followKeymap();
+          }
+        }
         // Back to front, so that dropping a device keeps the others' places.
         const std::size_t count = polled.size() - first;
         for (std::size_t index = count; index-- > 0;) {
@@ -263,6 +286,7 @@ struct EvdevKeyboardManager::Session {
       if (mouseCallback) deliverClicks();
     }
     devices.clear();  // closes every device
+    keymap.reset();
     keyboards = 0;
     mice = 0;
     notify.reset();
@@ -281,6 +305,7 @@ Error EvdevKeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, 
   session->pointer = settings_.pointer ? settings_.pointer : &linuxinput::OwnPointer::instance();
   session->keyCallback = std::move(keyCallback);
   session->mouseCallback = std::move(mouseCallback);
+  if (settings_.keymap) session->keymap = settings_.keymap();
   session->wake = Fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   // The watch comes first, so that no device plugged in during the scan is missed.
   session->notify = Fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));

@@ -7,7 +7,9 @@
 //    sleeps in poll(); devices plugged in later (or made readable later) are
 //    opened as they come, a device that goes away is dropped and the
 //    listener goes on; Stop wakes the thread, which closes every device.
-// Keys are decoded as linux/evdev_decode.hpp says; a left press counts as
+// Keys are decoded as linux/evdev_decode.hpp says, named by the layout of the
+// keymap source the settings make (followed on the same thread: its changes
+// wake the poll() too), else by position; a left press counts as
 // outside our window by the rule of linux/click_rule.hpp. While the privacy
 // gate says no (our session inactive or locked), input is ignored.
 // Left out: taskbar hiding and the window lookup, which stay X11's (the
@@ -24,6 +26,7 @@
 #include "input_access.hpp"
 
 namespace linuxinput {
+class KeymapSource;
 class OwnPointer;
 }
 
@@ -31,6 +34,8 @@ struct EvdevSettings {
   std::string folder = "/dev/input";
   std::function<bool()> inputAllowed;            // the privacy gate; empty: always
   linuxinput::OwnPointer* pointer = nullptr;     // our window's pointer; nullptr: the process's
+  // Made at each Start; empty, or nothing made: keys by position.
+  std::function<std::unique_ptr<linuxinput::KeymapSource>()> keymap;
 };
 
 class EvdevKeyboardManager final : public KeyboardManager {

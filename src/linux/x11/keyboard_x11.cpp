@@ -12,12 +12,16 @@
 // its own; nothing here depends on it).
 //
 // Recorded: KeyPress and KeyRelease (the releases only keep track of Alt and
-// Ctrl), and ButtonPress when there is a mouse callback. Auto-repeats arrive
+// Ctrl), and ButtonPress when there is a mouse callback. A key is named by
+// the server's keymap (xkb_keymap.hpp, followed on the query connection) in
+// the group its event's state carries, so that a switch of layout counts
+// from the very next key. Auto-repeats arrive
 // as further presses and are reported like any press. A press heard while
 // the privacy gate is closed or the screen saver is on is dropped (Alt and
 // Ctrl are still followed).
 #include "keyboard_x11.hpp"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -39,6 +43,7 @@
 #include "linux/input/modifiers.hpp"
 #include "properties.hpp"
 #include "screen_saver.hpp"
+#include "xkb_keymap.hpp"
 
 using namespace x11;
 
@@ -99,6 +104,8 @@ struct X11KeyboardManager::Session {
   // Listener thread only.
   DisplayPtr dataConnection;  // blocked in XRecordEnableContext while listening
   DisplayPtr query;
+  std::unique_ptr<XkbKeymap> keymap;  // on query; none without XKB: keys by position
+  linuxinput::LayoutKeys positions;
   // Alt and Ctrl, from the recorded presses and releases of their keys and
   // from the modifier state that each key event carries (which also knows a
   // key held since before the listener started).
@@ -180,6 +187,7 @@ struct X11KeyboardManager::Session {
       context = created;
     }
     query = openDisplay();
+    keymap = XkbKeymap::follow(query.get());
     if (mouseCallback) {
       listener::printMouseListenerStarting(kLinePrefix);
       std::unique_ptr<XRecordRange, XFreeDeleter> buttons(XRecordAllocRange());
@@ -207,6 +215,7 @@ struct X11KeyboardManager::Session {
       control.reset();
     }
     dataConnection.reset();
+    keymap.reset();
     query.reset();
   }
 
@@ -242,7 +251,9 @@ struct X11KeyboardManager::Session {
   void onKeyPress(unsigned evdev, unsigned eventState) {
     modifiers.set(0, evdev, true);
     if (modifiers.systemKey(eventState & Mod1Mask, eventState & ControlMask) || !keyCallback) return;
-    const auto vkCode = vkCodeForEvdev(evdev);
+    if (keymap) keymap->update();
+    const linuxinput::LayoutKeys& keys = keymap ? keymap->keys() : positions;
+    const auto vkCode = keys.vkCode(evdev, XkbGroupForCoreState(eventState));
     if (!vkCode) return;
     const std::string* name = keyName(*vkCode);
     if (!name || !heard()) return;

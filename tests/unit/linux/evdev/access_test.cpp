@@ -126,7 +126,7 @@ TEST(SessionChoice, FallsBackToX11WithOneLineWhenNoKeyboardCanBeOpened) {
     auto x11 = std::make_shared<RecordingManager>();
     int evdevStarts = 0;
     linuxinput::SessionKeyboardManager manager(
-        [&] { return std::make_unique<EvdevKeyboardManager>(EvdevSettings{c.folder, {}, nullptr}); },
+        [&] { return std::make_unique<EvdevKeyboardManager>(EvdevSettings{c.folder, {}, nullptr, {}}); },
         [&] { return x11; }, [&] { ++evdevStarts; });
     Lines output;
     EXPECT_EQ(manager.Start(nullptr, [](const std::string&) {}, [] {}), std::nullopt) << c.what;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "linux/evdev/evdev_decode.hpp"
+#include "linux/input/xkbcommon_keymap.hpp"
 
 namespace {
 
@@ -154,3 +155,15 @@ TEST(EvdevDecode, OnlyLeftButtonPressesOfAMouse) {
 }
 
 }  // namespace
+
+TEST(EvdevDecode, NamesKeysByTheLayoutItIsGivenAndItsGroup) {
+  auto keys = linuxinput::compileLayoutKeys({"evdev", "pc105", "de,ru", "", ""});
+  ASSERT_TRUE(keys);
+  EventDecoder decoder;
+  const auto typed = join({tap(1, KEY_Z), tap(1, KEY_Y), tap(1, KEY_M)});
+  EXPECT_EQ(decode(typed, decoder), (std::vector<std::string>{"z", "y", "m"}));  // by position until told
+  decoder.useLayout(*keys, 0);
+  EXPECT_EQ(decode(typed, decoder), (std::vector<std::string>{"y", "z", "m"}));
+  decoder.useLayout(*keys, 1);
+  EXPECT_EQ(decode(typed, decoder), (std::vector<std::string>{"z", "y", "m"}));
+}

@@ -8,6 +8,8 @@
 //           stop-inside (the next key's callback calls Stop itself), and
 //           enter T | leave T | own-press T: our window's pointer at T
 //           (milliseconds of CLOCK_MONOTONIC), each acknowledged by its name
+// Keys are named by the keymap the program's evdev listener would use
+// (sessionKeymap: $DISPLAY's server, else XKB_DEFAULT_LAYOUT, ...).
 // Output: "key NAME", "click", "started", "start failed: LINE",
 //         "devices KEYBOARDS MICE", "stopped", and the listener's own lines.
 #include <atomic>
@@ -19,6 +21,7 @@
 #include "linux/evdev/keyboard_evdev.hpp"
 #include "linux/evdev/input_access.hpp"
 #include "linux/input/own_pointer.hpp"
+#include "linux/session_listener.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
@@ -28,7 +31,8 @@ int main(int argc, char** argv) {
   std::atomic<bool> open{true};
   std::atomic<bool> stopInside{false};
   linuxinput::OwnPointer pointer(argc == 3 ? std::stoll(argv[2]) : linuxinput::ClickRule::kDefaultWindow);
-  EvdevSettings settings{argv[1], [&open] { return open.load(); }, &pointer};
+  EvdevSettings settings{argv[1], [&open] { return open.load(); }, &pointer,
+                         [] { return linuxinput::sessionKeymap(); }};
   EvdevKeyboardManager manager(settings);
   for (std::string command; std::getline(std::cin, command);) {
     if (command == "start") {

@@ -1,8 +1,10 @@
 #include "desktop.hpp"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -180,6 +182,19 @@ bool Desktop::hasExtension(const std::string& name) {
 }
 
 bool Desktop::windowManagerRunning() { return wmRunning(display_); }
+
+void Desktop::lockGroup(unsigned group) {
+  XkbLockGroup(display_, XkbUseCoreKbd, group);
+  XSync(display_, False);
+}
+
+void Desktop::tapKeycode(unsigned keycode) {
+  XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
+  XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+  XSync(display_, False);
+}
+
+bool setxkbmap(const std::string& args) { return std::system(("setxkbmap " + args + " >/dev/null 2>&1").c_str()) == 0; }
 
 bool xdotool(const std::string& args) {
   std::string command = "xdotool " + args + " >/dev/null 2>&1";

@@ -43,6 +43,11 @@ class Desktop {
   void setNetWmState(XWindow window, const std::vector<std::string>& states);
   bool hasExtension(const std::string& name);
   bool windowManagerRunning();
+  // The keyboard: lock XKB group `group` (a layout of several), or press and
+  // release the key with X keycode `keycode` (XTEST), as a switch of layout
+  // and a key would; both wait until the server has them.
+  void lockGroup(unsigned group);
+  void tapKeycode(unsigned keycode);
 
  private:
   explicit Desktop(Display* display) : display_(display) {}
@@ -52,6 +57,8 @@ class Desktop {
 
 // Runs `xdotool <args>` on $DISPLAY; true when it succeeded.
 bool xdotool(const std::string& args);
+// Runs `setxkbmap <args>` on $DISPLAY (a new keymap); true when it succeeded.
+bool setxkbmap(const std::string& args);
 
 // Collects what a listener reports: key names, and "<click>" for a click.
 class Recorder {

@@ -13,6 +13,7 @@
 using namespace std::chrono_literals;
 using x11test::Desktop;
 using x11test::Recorder;
+using x11test::setxkbmap;
 using x11test::xdotool;
 using Events = std::vector<std::string>;
 
@@ -189,6 +190,56 @@ TEST_F(Listener, ReportsKeysByPositionAndNothingElse) {
   for (const auto& c : cases) {
     EXPECT_EQ(after(std::string("key ") + c.keys), c.reported) << "xdotool key " << c.keys;
   }
+}
+
+// The server's keymap names letters and digits; a new one (setxkbmap) and a
+// switch between the layouts of one keymap count from the next key.
+class LayoutListener : public Listener {
+ protected:
+  void TearDown() override {
+    Listener::TearDown();
+    if (desktop) {
+      EXPECT_TRUE(setxkbmap("-layout us"));
+      desktop->lockGroup(0);
+    }
+  }
+  // Keys by X keycode in `group`, then the sentinel: what was reported.
+  std::optional<Events> tapped(unsigned group, std::initializer_list<unsigned> evdevCodes) {
+    desktop->lockGroup(group);
+    for (unsigned code : evdevCodes) desktop->tapKeycode(code + 8);
+    desktop->tapKeycode(KEY_DOT + 8);  // "." by its place in every layout below
+    return recorder.until(kSentinel);
+  }
+};
+
+TEST_F(LayoutListener, NamesLettersAndDigitsByTheServersLayout) {
+  start();
+  struct Case {
+    const char* layout;
+    const char* typed;  // xdotool type: the keys that make these characters
+    Events reported;
+  };
+  const Case cases[] = {
+      {"de", "yzq1", {"y", "z", "q", "1"}},
+      {"fr", "aqzwm1,", {"a", "q", "z", "w", "m", "1", ","}},
+      {"us", "yzaqm,", {"y", "z", "a", "q", "m", ","}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(setxkbmap(std::string("-layout ") + c.layout));
+    ASSERT_TRUE(xdotool(std::string("type ") + c.typed));
+    EXPECT_EQ(tapped(0, {}), c.reported) << "typed " << c.typed << " on " << c.layout;
+  }
+}
+
+TEST_F(LayoutListener, FollowsASwitchOfLayoutAtOnce) {
+  ASSERT_TRUE(setxkbmap("-layout fr,ru"));
+  start();
+  EXPECT_EQ(tapped(0, {KEY_Q, KEY_Z}), (Events{"a", "w"}));
+  EXPECT_EQ(tapped(1, {KEY_Q, KEY_Z}), (Events{"q", "z"}));  // Russian: by position
+  EXPECT_EQ(tapped(0, {KEY_Q}), (Events{"a"}));
+  ASSERT_TRUE(setxkbmap("-layout us,ru"));
+  EXPECT_EQ(tapped(1, {KEY_Q, KEY_A}), (Events{"q", "a"}));
+  EXPECT_EQ(tapped(0, {KEY_Q, KEY_A}), (Events{"q", "a"}));
 }
 
 TEST_F(Listener, TreatsAnAltHeldSinceBeforeTheStartAsHeld) {
