@@ -305,7 +305,6 @@ Error EvdevKeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, 
   session->pointer = settings_.pointer ? settings_.pointer : &linuxinput::OwnPointer::instance();
   session->keyCallback = std::move(keyCallback);
   session->mouseCallback = std::move(mouseCallback);
-  if (settings_.keymap) session->keymap = settings_.keymap();
   session->wake = Fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   // The watch comes first, so that no device plugged in during the scan is missed.
   session->notify = Fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
@@ -325,6 +324,7 @@ Error EvdevKeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, 
     facts_ = facts;
   }
   if (facts.keyboards == 0 || !session->wake) return kNoReadableKeyboard;  // the session closes what it opened
+  if (settings_.keymap) session->keymap = settings_.keymap();
   listener::printKeyListenerStarting(kLinePrefix);
   if (session->mouseCallback) listener::printMouseListenerStarting(kLinePrefix);
   std::lock_guard guard(lock_);

@@ -6,6 +6,9 @@ as the unprivileged user nobody, so that the nodes' modes matter as they do
 on a desktop. Keys and clicks are injected through the fake's control file;
 hot-plug, a node made readable after it appeared, unplugging, the privacy
 gate, the click rule and Stop are checked by what reaches the callbacks.
+Keys are named by the layout the program would use: one named by
+XKB_DEFAULT_LAYOUT where no X server is reachable, and an X server's
+(Xvfb standing in for Xwayland) followed through its changes.
 
     fake_devices.py FAKE_INPUT LISTEN_PROBE
 
@@ -30,7 +33,7 @@ NOBODY = 65534
 # then reported after it.
 CLICK_WINDOW_MS = 1000
 CLICK_SETTLE = CLICK_WINDOW_MS / 1000 + 0.4
-KEY_A, KEY_B, KEY_Q, KEY_LEFTALT, KEY_F1 = 30, 48, 16, 56, 59
+KEY_A, KEY_B, KEY_Q, KEY_Y, KEY_Z, KEY_LEFTALT, KEY_F1 = 30, 48, 16, 21, 44, 56, 59
 BTN_LEFT, BTN_RIGHT = 272, 273
 
 checks = Checks(detail_when_passed=False)
@@ -54,14 +57,19 @@ def skip(why):
 
 
 class Probe:
-    def __init__(self, binary, folder):
+    def __init__(self, binary, folder, layout="us", display=None):
         def as_nobody():
             os.setgroups([])
             os.setgid(NOBODY)
             os.setuid(NOBODY)
 
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XKB_DEFAULT_LAYOUT")}
+        if layout:
+            env["XKB_DEFAULT_LAYOUT"] = layout
+        if display:
+            env["DISPLAY"] = display
         self.process = subprocess.Popen([binary, folder, str(CLICK_WINDOW_MS)], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, env=env,
                                         text=True, bufsize=1, preexec_fn=as_nobody)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
@@ -225,6 +233,7 @@ def main():
     try:
         run(sys.argv[1], probe_binary, mount)
         denied(sys.argv[1], probe_binary, mount)
+        layouts(sys.argv[1], probe_binary, mount)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     return checks.finish()
@@ -353,6 +362,90 @@ def denied(fake_binary, probe_binary, mount):
         check(probe.open_nodes(mount) == 0, "a failed start leaves no device open")
     finally:
         probe.end()
+        fake.end()
+
+
+class XServer:
+    """An Xvfb that anyone may use, standing in for Xwayland: its keymap is
+    what the compositor would hand Xwayland."""
+
+    def __init__(self):
+        self.display = None
+        self.process = None
+        if not shutil.which("Xvfb") or not shutil.which("setxkbmap"):
+            return
+        for number in range(140, 180):
+            if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+                break
+        self.process = subprocess.Popen(["Xvfb", ":%d" % number, "-ac", "-nolisten", "tcp", "-noreset"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if wait_until(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number), 10, 0.05):
+            self.display = ":%d" % number
+        import ctypes
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XkbLockGroup.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        # Held open for the server's life: a keymap set with setxkbmap stays.
+        self.connection = self.x11.XOpenDisplay(self.display.encode()) if self.display else None
+
+    def setxkbmap(self, *args):
+        return subprocess.run(["setxkbmap", "-display", self.display] + list(args)).returncode == 0
+
+    def lock_group(self, group):
+        self.x11.XkbLockGroup(self.connection, 0x100, group)  # XkbUseCoreKbd
+        self.x11.XSync(self.connection, 0)
+
+    def end(self):
+        if self.process:
+            self.process.terminate()
+            self.process.wait()
+
+
+def layouts(fake_binary, probe_binary, mount):
+    fake = Fake(fake_binary, mount, ["event0:keyboard:0644"])
+    probe = Probe(probe_binary, mount, layout="fr")
+    try:
+        probe.send("start")
+        before = probe.expect("started")
+        check(before is not None and [line for line in before if "layout" in line] ==
+              ['[Linux] No X server tells the keyboard layout: keys are named by "fr" (XKB_DEFAULT_LAYOUT)'],
+              "without an X server the layout comes from XKB_DEFAULT_LAYOUT, in one line", repr(before))
+        for code in (KEY_Q, KEY_A, KEY_B):
+            fake.key("event0", code)
+        reports(probe, ["key a", "key q", "key b"], "keys are named by that layout (French)")
+    finally:
+        probe.end()
+    server = XServer()
+    if not server.display:
+        check(False, "an Xvfb for the X server's keymap starts")
+        server.end()
+        fake.end()
+        return
+    probe = Probe(probe_binary, mount, layout="", display=server.display)
+    try:
+        check(server.setxkbmap("-layout", "fr,ru"), "setxkbmap fr,ru")
+        probe.send("start")
+        before = probe.expect("started")
+        check(before is not None and not [line for line in before if "layout" in line],
+              "with an X server no line about the layout",
+              repr(before))
+        fake.key("event0", KEY_Q)
+        reports(probe, ["key a"], "keys are named by the X server's layout")
+        server.lock_group(1)
+        time.sleep(0.2)
+        fake.key("event0", KEY_Q)
+        reports(probe, ["key q"], "a switch to its second layout (Russian) counts: by position")
+        server.lock_group(0)
+        check(server.setxkbmap("-layout", "de"), "setxkbmap de")
+        time.sleep(0.2)
+        fake.key("event0", KEY_Z)
+        fake.key("event0", KEY_Y)
+        reports(probe, ["key y", "key z"], "a new keymap counts (German)")
+    finally:
+        probe.end()
+        server.end()
         fake.end()
 
 
