@@ -254,14 +254,17 @@ void GtkTray::onMenuItemActivated(DbusmenuMenuitem* item, guint, gpointer self) 
   }
 }
 
-void GtkTray::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
-                           GDBusMethodInvocation* invocation, gpointer self) {
+void GtkTray::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                           GVariant* args, GDBusMethodInvocation* invocation, gpointer self) {
   try {
     auto& tray = *static_cast<GtkTray*>(self);
     if (g_strcmp0(method, "Activate") == 0 || g_strcmp0(method, "SecondaryActivate") == 0) {
       tray.menu_.clicked();
     } else if (g_strcmp0(method, "ContextMenu") == 0) {
-      tray.popUpMenu();
+      gint x = 0;
+      gint y = 0;
+      g_variant_get(args, "(ii)", &x, &y);
+      tray.popUpMenu(x, y);
     }
     // Scroll: nothing to do.
   } catch (...) {
@@ -306,8 +309,10 @@ GVariant* GtkTray::property(const gchar* name) const {
 }
 
 // The same entries as the menu over dbusmenu, for the panels that ask the
-// item for its menu; made anew each time, so its labels are current.
-void GtkTray::popUpMenu() {
+// item for its menu; made anew each time, so its labels are current. At the
+// point the panel gives (on the screen; the pointer's, usually), as for a
+// press there: a call off the bus is no event GTK could take one from.
+void GtkTray::popUpMenu(int x, int y) {
   GtkWidget* menu = gtk_menu_new();
   popUp_.reset(GTK_WIDGET(g_object_ref_sink(menu)));
   for (const TrayEntry& entry : menu_.entries()) {
@@ -318,7 +323,19 @@ void GtkTray::popUpMenu() {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
   }
   gtk_widget_show_all(menu);
-  gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+  GdkWindow* root = gdk_screen_get_root_window(gdk_screen_get_default());
+  const GdkRectangle at{x, y, 1, 1};
+  // The press it stands for, with the pointer to grab.
+  std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> press(gdk_event_new(GDK_BUTTON_PRESS), &gdk_event_free);
+  press->button.window = GDK_WINDOW(g_object_ref(root));
+  press->button.time = GDK_CURRENT_TIME;
+  press->button.button = GDK_BUTTON_SECONDARY;
+  press->button.x_root = x;
+  press->button.y_root = y;
+  if (GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(root))) {
+    gdk_event_set_device(press.get(), gdk_seat_get_pointer(seat));
+  }
+  gtk_menu_popup_at_rect(GTK_MENU(menu), root, &at, GDK_GRAVITY_SOUTH_EAST, GDK_GRAVITY_NORTH_WEST, press.get());
 }
 
 void GtkTray::onPopUpItem(GtkMenuItem* item, gpointer self) {

@@ -15,7 +15,7 @@
 //    so does a secondary one (SecondaryActivate, a middle click in most
 //    panels). Panels open the menu on a right click from the item's Menu
 //    object; a panel that asks the item for it (ContextMenu) gets the same
-//    entries as a GTK pop-up at the pointer;
+//    entries as a GTK pop-up where it says;
 //  - the icon: its name, and the embedded window icon as pixels
 //    (IconPixmap) for panels that find no "pocorin" in the icon theme (a run
 //    from the build folder);
@@ -74,7 +74,7 @@ class GtkTray {
   void publish(GDBusConnection* bus);
   void registerItem();
   void buildMenu();
-  void popUpMenu();
+  void popUpMenu(int x, int y);
   GVariant* property(const gchar* name) const;  // floating, or null
   // C callbacks: none lets an exception escape.
   static void onWatcherAppeared(GDBusConnection* bus, const gchar*, const gchar*, gpointer self);
