@@ -16,7 +16,7 @@ Xvfb, with openbox, and a private session bus (dbus-daemon):
     back) gets the item again; a primary activation (Activate, a left click
     in a panel) shows the hidden window in front of the others and brings a
     shown one forward without hiding it, as a secondary one does; the
-    item's ContextMenu pops the entries up at the pointer, Escape closes
+    item's ContextMenu pops the entries up where it says, Escape closes
     them; Scroll changes nothing; the menu (dbusmenu: GetLayout) holds
     隐藏 / 关于作者 / 关闭; its Event "clicked" on each does what it says
     (the window unmapped, then mapped again where it was, still off the
@@ -31,10 +31,12 @@ HOME stays empty. Logs and screenshots in $POCORIN_TEST_OUTPUT/e2e-tray.
 """
 
 import os
+import queue
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -138,14 +140,16 @@ def in_front(window):
 
 
 def front_report(window):
-    return (f"mapped {mapped(window)}, {states(window).strip()}, stacking {root_windows('_NET_CLIENT_LIST_STACKING')},"
-            f" active {root_windows('_NET_ACTIVE_WINDOW')}, ours {window:#x}")
+    return (f"mapped {mapped(window)}, {states(window).strip()}, "
+            f"stacking {root_windows('_NET_CLIENT_LIST_STACKING')}, active {root_windows('_NET_ACTIVE_WINDOW')}, "
+            f"ours {window:#x}")
 
 
 def pop_ups(pid):
     """The program's pop-up menus on the screen."""
     ids = tool("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "").stdout.split()
-    return [int(i) for i in ids if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in tool("xprop", "-id", i, "_NET_WM_WINDOW_TYPE").stdout]
+    return [int(i) for i in ids
+            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in tool("xprop", "-id", i, "_NET_WM_WINDOW_TYPE").stdout]
 
 
 def quits_on_ctrl_q(program):
@@ -234,9 +238,24 @@ def resize_screen(width, height):
     return tool("xrandr", "-s", f"{width}x{height}").returncode == 0
 
 
+class Watcher:
+    """The stand-in watcher, its lines read as they come (none: [] after a timeout, never a hang)."""
+
+    def __init__(self, env):
+        self.proc = start([str(HERE / "sni_watcher.py")], stdout=subprocess.PIPE, text=True, env=env)
+        self.lines = queue.Queue()
+        threading.Thread(target=lambda: [self.lines.put(line) for line in self.proc.stdout], daemon=True).start()
+
+    def line(self, timeout=15):
+        try:
+            return self.lines.get(timeout=timeout).split()
+        except queue.Empty:
+            return []
+
+
 def start_watcher(env):
-    watcher = start([str(HERE / "sni_watcher.py")], stdout=subprocess.PIPE, text=True, env=env)
-    return watcher if watcher.stdout.readline().strip() == "ready" else None
+    watcher = Watcher(env)
+    return watcher if watcher.line() == ["ready"] else None
 
 
 def check_pixmaps(pixmaps):
@@ -280,8 +299,7 @@ def check_activations(program, item, window):
 
     error = item.item_call("ContextMenu", (10, 10), "(ii)")
     menus = wait_until(lambda: pop_ups(program.proc.pid), 10)
-    check("ContextMenu pops the menu up", not error and menus,
-          error or repr(menus))
+    check("ContextMenu pops the menu up", not error and menus, error or repr(menus))
     tool("xdotool", "key", "Escape")
     check("Escape closes it, and the window is as it was", wait_until(lambda: not pop_ups(program.proc.pid), 10)
           and mapped(window) and item.shown_items()[:1] == ["隐藏"], repr(pop_ups(program.proc.pid)))
@@ -296,7 +314,7 @@ def check_with_watcher(binary, env, bus):
         window = program.ready()
         if not check("with a watcher: the window comes up, placed and off the taskbar", window):
             return
-        registered = watcher.stdout.readline().split()
+        registered = watcher.line()
         if not check("the item registers with the watcher", registered[:1] == ["registered"], repr(registered)):
             return
         check("under a name of its own, org.kde.StatusNotifierItem-<pid>-1, at /StatusNotifierItem",
@@ -313,11 +331,11 @@ def check_with_watcher(binary, env, bus):
         check_pixmaps(pixmaps)
         check("no line about a missing tray icon", NO_TRAY not in program.lines())
 
-        stop(watcher)
+        stop(watcher.proc)
         watcher = start_watcher(env)
         if not check("a stand-in watcher again", watcher):
             return
-        again = watcher.stdout.readline().split()
+        again = watcher.line()
         check("a watcher restarted: the item registers again, under the same name", again == registered,
               f"{registered} -> {again}")
         check("and no line about a missing tray icon", NO_TRAY not in program.lines())
@@ -376,11 +394,12 @@ def check_with_watcher(binary, env, bus):
         check("关闭 quits with exit code 0", rc == 0, f"exit {rc}")
         check("the listener stopped first (its line last)",
               program.lines()[-1:] == ["[Linux] Global key/mouse listener stopped"], repr(program.lines()[-3:]))
-        gone = watcher.stdout.readline().split()
+        gone = watcher.line()
         check("and the item left the bus", gone[:2] == ["unregistered", registered[1]], repr(gone))
     finally:
         program.stop()
-        stop(watcher)
+        if watcher:
+            stop(watcher.proc)
 
 
 def main():
