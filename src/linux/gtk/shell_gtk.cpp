@@ -138,7 +138,8 @@ void GtkShell::startTray() {
   const TrayOptions& tray = options().tray;
   if (tray.tooltip.empty()) return;
   trayMenu_ = std::make_unique<TrayMenu>(tray, *this);
-  tray_ = std::make_unique<GtkTray>(tray.tooltip, "pocorin", *trayMenu_);
+  // The window's icon (setIcon's) gives the tray icon's pixels.
+  tray_ = std::make_unique<GtkTray>(tray.tooltip, "pocorin", gtk_window_get_icon(GTK_WINDOW(window_)), *trayMenu_);
   g_signal_connect(window_, "show", G_CALLBACK(&GtkShell::onShownOrHidden), this);
   g_signal_connect(window_, "hide", G_CALLBACK(&GtkShell::onShownOrHidden), this);
   tray_->start();

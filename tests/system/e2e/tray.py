@@ -11,12 +11,17 @@ Xvfb, with openbox, and a private session bus (dbus-daemon):
     says there is no tray icon, and the run is as ever (placed, off the
     taskbar, Ctrl+Q quits with exit code 0);
   - with the stand-in watcher (sni_watcher.py): the item registers, with
-    its id, title, icon name and menu; the menu (dbusmenu: GetLayout) holds
+    its id, title, icon name and pixels, and a menu of its own (it is no
+    menu itself: ItemIsMenu false); a watcher restarted (a panel that comes
+    back) gets the item again; a primary activation (Activate, a left click
+    in a panel) shows the hidden window in front of the others and brings a
+    shown one forward without hiding it, as a secondary one does; the
+    item's ContextMenu pops the entries up where it says, Escape closes
+    them; Scroll changes nothing; the menu (dbusmenu: GetLayout) holds
     隐藏 / 关于作者 / 关闭; its Event "clicked" on each does what it says
     (the window unmapped, then mapped again where it was, still off the
     taskbar and above; the About dialog drawn in the window, shown first;
-    the program quits with exit code 0 and leaves the bus); the item's
-    secondary activation shows the hidden window;
+    the program quits with exit code 0 and leaves the bus);
   - screens: a window on the part of the screen that a shrink (xrandr -s)
     takes away comes back to the ready sequence's spot on the smaller
     screen; one hidden while the screen shrank comes back when the tray
@@ -26,10 +31,12 @@ HOME stays empty. Logs and screenshots in $POCORIN_TEST_OUTPUT/e2e-tray.
 """
 
 import os
+import queue
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -119,6 +126,32 @@ def states(window):
     return tool("xprop", "-id", str(window), "_NET_WM_STATE").stdout
 
 
+def root_windows(atom):
+    """The windows of a window-list property of the root window, in its order."""
+    value = tool("xprop", "-root", atom).stdout.split("#", 1)[-1]
+    return [int(word.strip(","), 16) for word in value.split() if word.startswith("0x")]
+
+
+def in_front(window):
+    """Shown, kept above, the top of the stacking order and the active window."""
+    return (mapped(window) and "_NET_WM_STATE_ABOVE" in states(window)
+            and root_windows("_NET_CLIENT_LIST_STACKING")[-1:] == [window]
+            and root_windows("_NET_ACTIVE_WINDOW") == [window])
+
+
+def front_report(window):
+    return (f"mapped {mapped(window)}, {states(window).strip()}, "
+            f"stacking {root_windows('_NET_CLIENT_LIST_STACKING')}, active {root_windows('_NET_ACTIVE_WINDOW')}, "
+            f"ours {window:#x}")
+
+
+def pop_ups(pid):
+    """The program's pop-up menus on the screen."""
+    ids = tool("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "").stdout.split()
+    return [int(i) for i in ids
+            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in tool("xprop", "-id", i, "_NET_WM_WINDOW_TYPE").stdout]
+
+
 def quits_on_ctrl_q(program):
     tool("xdotool", "windowactivate", "--sync", str(program.window))
     time.sleep(0.3)
@@ -175,8 +208,19 @@ class Item:
                            GLib.Variant("(isvu)", (ids[0], "clicked", GLib.Variant("i", 0), 0)), None,
                            Gio.DBusCallFlags.NONE, 5000, None)
 
+    def item_call(self, method, args, signature):
+        """Calls a method of the item: None once answered, else the error's text."""
+        try:
+            self.call(self.path, "org.kde.StatusNotifierItem", method, args, signature)
+            return None
+        except GLib.Error as error:
+            return error.message
+
+    def activate(self):
+        return self.item_call("Activate", (0, 0), "(ii)")
+
     def secondary_activate(self):
-        self.call(self.path, "org.kde.StatusNotifierItem", "SecondaryActivate", (0, 0), "(ii)")
+        return self.item_call("SecondaryActivate", (0, 0), "(ii)")
 
 
 def dialog_pixels(window, name):
@@ -194,24 +238,107 @@ def resize_screen(width, height):
     return tool("xrandr", "-s", f"{width}x{height}").returncode == 0
 
 
+class Watcher:
+    """The stand-in watcher, its lines read as they come (none: [] after a timeout, never a hang)."""
+
+    def __init__(self, env):
+        self.proc = start([str(HERE / "sni_watcher.py")], stdout=subprocess.PIPE, text=True, env=env)
+        self.lines = queue.Queue()
+        threading.Thread(target=lambda: [self.lines.put(line) for line in self.proc.stdout], daemon=True).start()
+
+    def line(self, timeout=15):
+        try:
+            return self.lines.get(timeout=timeout).split()
+        except queue.Empty:
+            return []
+
+
+def start_watcher(env):
+    watcher = Watcher(env)
+    return watcher if watcher.line() == ["ready"] else None
+
+
+def check_pixmaps(pixmaps):
+    """The icon's pixels: ARGB32 images of their size, opaque at the kitten's middle, clear in a corner."""
+    def fine(width, height, data):
+        data = bytes(data)
+        middle = ((height // 2) * width + width // 2) * 4
+        return width > 0 and len(data) == width * height * 4 and data[middle] == 255 and data[0] == 0
+    check("the item's pixels (IconPixmap): 32 and 64 pixels square, ARGB with its alpha first",
+          sorted((w, h) for w, h, _ in pixmaps) == [(32, 32), (64, 64)] and all(fine(*p) for p in pixmaps),
+          repr([(w, h, bytes(d[:8]).hex()) for w, h, d in pixmaps]))
+
+
+def check_activations(program, item, window):
+    """Activate and SecondaryActivate bring the window back in front; ContextMenu and Scroll harm nothing."""
+    other = start(["xterm", "-geometry", "80x40+0+0", "-title", "other"])
+    others = wait_until(lambda: tool("xdotool", "search", "--all", "--onlyvisible", "--pid", str(other.pid),
+                                     "--name", "other").stdout.split(), 10)
+    try:
+        for name, call in (("primary", item.activate), ("secondary", item.secondary_activate)):
+            item.click("隐藏")
+            wait_until(lambda: unmapped(window), 10)
+            if others:
+                tool("xdotool", "windowactivate", "--sync", others[0])
+            error = call()
+            check(f"the icon's {name} activation shows the hidden window in front (mapped, above, active)",
+                  not error and wait_until(lambda: in_front(window), 10), error or front_report(window))
+            if others:
+                tool("xdotool", "windowactivate", "--sync", others[0])
+            error = call()
+            check(f"the {name} activation brings a shown one forward and leaves it shown (no toggle)",
+                  not error and wait_until(lambda: in_front(window), 10) and item.shown_items()[:1] == ["隐藏"],
+                  error or front_report(window))
+    finally:
+        stop(other)
+
+    error = item.item_call("Scroll", (1, "vertical"), "(is)")
+    time.sleep(0.5)
+    check("a scroll on the icon is answered and changes nothing", not error and mapped(window)
+          and item.shown_items()[:1] == ["隐藏"], error or "")
+
+    error = item.item_call("ContextMenu", (10, 10), "(ii)")
+    menus = wait_until(lambda: pop_ups(program.proc.pid), 10)
+    check("ContextMenu pops the menu up", not error and menus, error or repr(menus))
+    tool("xdotool", "key", "Escape")
+    check("Escape closes it, and the window is as it was", wait_until(lambda: not pop_ups(program.proc.pid), 10)
+          and mapped(window) and item.shown_items()[:1] == ["隐藏"], repr(pop_ups(program.proc.pid)))
+
+
 def check_with_watcher(binary, env, bus):
-    watcher = start([str(HERE / "sni_watcher.py")], stdout=subprocess.PIPE, text=True, env=env)
-    if not check("the stand-in watcher owns its name", watcher.stdout.readline().strip() == "ready"):
+    watcher = start_watcher(env)
+    if not check("the stand-in watcher owns its name", watcher):
         return
     program = Program(binary, env, "tray")
     try:
         window = program.ready()
         if not check("with a watcher: the window comes up, placed and off the taskbar", window):
             return
-        registered = watcher.stdout.readline().split()
+        registered = watcher.line()
         if not check("the item registers with the watcher", registered[:1] == ["registered"], repr(registered)):
             return
+        check("under a name of its own, org.kde.StatusNotifierItem-<pid>-1, at /StatusNotifierItem",
+              registered[1:] == [f"org.kde.StatusNotifierItem-{program.proc.pid}-1", "/StatusNotifierItem"],
+              repr(registered))
         item = Item(bus, registered[1], registered[2])
         props = item.properties()
-        check("the item: id pocorin, title Pocorin, icon pocorin, active, with a menu",
-              (props.get("Id"), props.get("Title"), props.get("IconName"), props.get("Status")) ==
-              ("pocorin", "Pocorin", "pocorin", "Active") and props.get("Menu", "/") != "/", repr(props))
+        pixmaps = props.pop("IconPixmap", [])
+        check("the item: id pocorin, title Pocorin, icon pocorin, active, an application's status, no menu itself "
+              "but with one", (props.get("Id"), props.get("Title"), props.get("IconName"), props.get("Status"),
+                               props.get("Category"), props.get("ItemIsMenu")) ==
+              ("pocorin", "Pocorin", "pocorin", "Active", "ApplicationStatus", False)
+              and props.get("Menu", "/") != "/", repr(props))
+        check_pixmaps(pixmaps)
         check("no line about a missing tray icon", NO_TRAY not in program.lines())
+
+        stop(watcher.proc)
+        watcher = start_watcher(env)
+        if not check("a stand-in watcher again", watcher):
+            return
+        again = watcher.line()
+        check("a watcher restarted: the item registers again, under the same name", again == registered,
+              f"{registered} -> {again}")
+        check("and no line about a missing tray icon", NO_TRAY not in program.lines())
         check("the menu: 隐藏, 关于作者, a separator, 关闭", item.shown_items() == ["隐藏", "关于作者", "-", "关闭"],
               repr(item.layout()))
 
@@ -228,13 +355,7 @@ def check_with_watcher(binary, env, bus):
               and "_NET_WM_STATE_ABOVE" in states(window), states(window))
         check("the toggle says 隐藏 again", item.shown_items()[:1] == ["隐藏"])
 
-        item.click("隐藏")
-        wait_until(lambda: unmapped(window), 10)
-        item.secondary_activate()
-        check("the icon's secondary activation shows the hidden window", wait_until(lambda: mapped(window), 10))
-        item.secondary_activate()
-        time.sleep(1)
-        check("and leaves a shown one shown (it is no toggle)", mapped(window) and item.shown_items()[:1] == ["隐藏"])
+        check_activations(program, item, window)
 
         before = dialog_pixels(window, "before-about")
         item.click("隐藏")
@@ -273,11 +394,12 @@ def check_with_watcher(binary, env, bus):
         check("关闭 quits with exit code 0", rc == 0, f"exit {rc}")
         check("the listener stopped first (its line last)",
               program.lines()[-1:] == ["[Linux] Global key/mouse listener stopped"], repr(program.lines()[-3:]))
-        gone = watcher.stdout.readline().split()
+        gone = watcher.line()
         check("and the item left the bus", gone[:2] == ["unregistered", registered[1]], repr(gone))
     finally:
         program.stop()
-        stop(watcher)
+        if watcher:
+            stop(watcher.proc)
 
 
 def main():
