@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "linux/input/gio_bus.hpp"
 #include "linux/input/glib_loop.hpp"
 
 namespace linuxa11y {
@@ -22,17 +23,10 @@ constexpr const char* kRegistryPath = "/org/a11y/atspi/registry";
 constexpr const char* kFocusEvent = "object:state-changed:focused";
 constexpr int kCallTimeoutMs = 2000;
 
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using linuxinput::ErrorPtr;
 
 GDBusConnection* connectTo(const std::string& address) {
-  return g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
+  return address.empty() ? nullptr : linuxinput::connectToBus(address);
 }
 
 // The session bus's address, without starting one: GIO would launch a bus

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "gio_bus.hpp"
 #include "glib_loop.hpp"
 
 
@@ -21,19 +22,6 @@ constexpr const char* kManagerPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
 constexpr const char* kSession = "org.freedesktop.login1.Session";
 constexpr int kCallTimeoutMs = 2000;
-
-template <typename T>
-struct GUnref {
-  void operator()(T* object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <typename T>
-using GPtr = std::unique_ptr<T, GUnref<T>>;
-
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
 
 bool boolProperty(GDBusProxy* proxy, const char* name, bool fallback) {
   GVariant* value = g_dbus_proxy_get_cached_property(proxy, name);
@@ -49,7 +37,7 @@ std::string callForPath(GDBusConnection* bus, const char* method, GVariant* args
   GVariant* reply = g_dbus_connection_call_sync(bus, kLogind, kManagerPath, kManager, method, args,
                                                 G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
                                                 nullptr, &raw);
-  std::unique_ptr<GError, ErrorFree> error(raw);
+  ErrorPtr error(raw);
   if (!reply) return {};
   const gchar* path = nullptr;
   g_variant_get(reply, "(&o)", &path);
@@ -92,16 +80,8 @@ struct LogindGate::Loop {
   // On the gate's thread, its context pushed.
   std::string connect(const std::string& address, std::string path) {
     GError* raw = nullptr;
-    if (address.empty()) {
-      bus.reset(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &raw));
-    } else {
-      bus.reset(g_dbus_connection_new_for_address_sync(
-          address.c_str(),
-          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, nullptr, &raw));
-    }
-    std::unique_ptr<GError, ErrorFree> error(raw);
+    bus.reset(connectToBus(address, &raw));
+    ErrorPtr error(raw);
     if (!bus) return "no system bus";
     if (path.empty()) path = callForPath(bus.get(), "GetSessionByPID", g_variant_new("(u)", static_cast<guint32>(getpid())));
     if (path.empty()) {
