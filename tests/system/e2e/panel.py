@@ -4,17 +4,18 @@ hosts StatusNotifierItems (its own watcher and host) as well as XEmbed icons.
 
     tests/system/e2e/panel.py <path-to-pocorin>
 
-Debian's Python (python3-gi). A private X session (Xvfb, openbox), a private
+Debian's Python (python3-gi). A private X session of XFCE's own (Xvfb, xfwm4
+as the window manager, with its prevention of focus stealing on), a private
 session bus on which D-Bus activation starts xfconfd, and empty HOME,
-XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME: the panel reads only the
-config written here (one panel along the top, its only plugin "systray").
-Then, with the real program:
+XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME: the panel and xfwm4 read
+only the config written here (one panel along the top, its only plugin
+"systray"). Then, with the real program:
 
   - its icon shows up in the panel (found in a screenshot: the panel is
     empty before);
-  - the kitten hidden (the toggle's Event over dbusmenu), a left click on the
-    icon (xdotool) shows it again in front (mapped, above, active), and
-    opens no menu;
+  - the kitten hidden (the toggle's Event over dbusmenu) and another GTK
+    window typed into, a left click on the icon (xdotool) shows the kitten
+    again in front (mapped, above, active), and opens no menu;
   - a right click opens the panel's menu of the item's entries (a pop-up of
     the panel's, screenshot saved); Up and Return choose 关闭, the last, and
     the program quits with exit code 0.
@@ -38,7 +39,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parents[1] / "lib"))
 sys.path.insert(0, str(HERE))
-from harness import Checks, free_display, process_tree, start_openbox, start_xvfb, stop, wait_until, x_session_env  # noqa: E402
+from harness import Checks, free_display, process_tree, start_xvfb, stop, wait_until, x_session_env  # noqa: E402
 from screen import crop, geometry  # noqa: E402
 
 import tray  # noqa: E402  (its helpers: the program, its window's state, the item over the bus)
@@ -50,7 +51,7 @@ OUT = Path(os.environ.get("POCORIN_TEST_OUTPUT", ROOT / "test-output")) / "e2e-p
 W, H = 1280, 800
 PANEL_SIZE = 32
 XFCONF_SERVICE = Path("/usr/share/dbus-1/services/org.xfce.Xfconf.service")
-TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "import", "convert", "xterm", "dbus-daemon",
+TOOLS = ("Xvfb", "xfwm4", "xdotool", "xwininfo", "xprop", "import", "convert", "xfconf-query", "dbus-daemon",
          "dbus-monitor", "xfce4-panel")
 
 PANEL_XML = f"""<?xml version="1.0" encoding="UTF-8"?>
@@ -72,6 +73,29 @@ PANEL_XML = f"""<?xml version="1.0" encoding="UTF-8"?>
     <property name="plugin-1" type="string" value="systray"/>
   </property>
 </channel>
+"""
+# xfwm4 as a user who wants no window to take the focus by itself.
+XFWM_XML = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="prevent_focus_stealing" type="bool" value="true"/>
+    <property name="use_compositing" type="bool" value="false"/>
+  </property>
+</channel>
+"""
+# The window the user works in meanwhile: a GTK one, which keeps its user
+# time as GTK does (what xfwm4 weighs a request for the focus against).
+OTHER = """
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title="other")
+window.add(Gtk.Entry())
+window.set_default_size(400, 200)
+window.move(200, 200)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
 """
 
 check = Checks(detail_when_passed=False)
@@ -212,14 +236,20 @@ def check_in_panel(binary, env, bus, calls, report):
         report.append(f"the icon shown: {shown(calls.since(mark, host))}")
         check("no line about a missing tray icon", tray.NO_TRAY not in program.lines())
 
-        # 1. Hidden, another window active: a left click brings the kitten back in front.
-        other = start(["xterm", "-geometry", "80x24+200+200", "-title", "other"])
+        # 1. Hidden, another window in use: a left click brings the kitten back in front.
+        other = start(["/usr/bin/python3", "-c", OTHER])
         others = wait_until(lambda: tray.tool("xdotool", "search", "--all", "--onlyvisible", "--pid",
                                               str(other.pid), "--name", "other").stdout.split(), 10)
         item.click("隐藏")
         check("the kitten hidden from the menu (unmapped)", wait_until(lambda: tray.unmapped(window), 10))
-        if others:
-            tray.tool("xdotool", "windowactivate", "--sync", others[0])
+
+        def use_other():
+            if others:
+                tray.tool("xdotool", "windowactivate", "--sync", others[0])
+                tray.tool("xdotool", "type", "--delay", "20", "abc")
+            return others and tray.root_windows("_NET_ACTIVE_WINDOW")[:1] == [int(others[0])]
+
+        check("the other window is the active one, typed into", use_other(), repr(others))
         mark = calls.mark()
         tray.tool("xdotool", "mousemove", str(click_x), str(click_y), "click", "1")
         check("a left click on the icon shows it again in front (mapped, above, active)",
@@ -229,6 +259,12 @@ def check_in_panel(binary, env, bus, calls, report):
         report.append(f"left click: {shown(left)}")
         check("the panel called Activate for it, and opened no menu",
               [m for m, _ in left] == ["Activate"] and not tray.pop_ups(host_pid), shown(left))
+        # Shown but behind the window in use: no map to take the focus with,
+        # only the request to be raised and activated.
+        check("the other window in use again", use_other(), repr(others))
+        tray.tool("xdotool", "mousemove", str(click_x), str(click_y), "click", "1")
+        check("a left click brings the shown kitten forward from behind it (above, active)",
+              wait_until(lambda: tray.in_front(window), 10), tray.front_report(window))
         stop(other)
         check("the toggle says 隐藏 again", item.shown_items()[:1] == ["隐藏"], repr(item.shown_items()))
 
@@ -291,6 +327,7 @@ def main():
     channel = folders["config"] / "xfce4" / "xfconf" / "xfce-perchannel-xml"
     channel.mkdir(parents=True)
     (channel / "xfce4-panel.xml").write_text(PANEL_XML)
+    (channel / "xfwm4.xml").write_text(XFWM_XML)
     report = []
     started = time.monotonic()
     trees = []
@@ -305,7 +342,6 @@ def main():
         tray.ENV.pop("SESSION_MANAGER", None)
         tray.OUT = OUT
         start_xvfb(start, tray.tool, display, W, H)
-        start_openbox(start, tray.tool, OUT / "openbox.stderr")
         bus_proc = start(["dbus-daemon", "--session", "--nofork", "--print-address=1",
                           f"--address=unix:path={folders['runtime']}/bus"], stdout=subprocess.PIPE, text=True)
         address = bus_proc.stdout.readline().strip()
@@ -315,6 +351,15 @@ def main():
             address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
             None, None)
         calls = Calls(address, OUT / "dbus-monitor.log")
+        # xfwm4 reads its settings from xfconfd, on the bus.
+        with open(OUT / "xfwm4.stderr", "wb") as log:
+            trees.append(start(["xfwm4"], stderr=log).pid)
+        if not check("xfwm4 manages the screen, with its prevention of focus stealing on",
+                     wait_until(lambda: "window id" in tray.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout,
+                                20) and
+                     tray.tool("xfconf-query", "-c", "xfwm4", "-p", "/general/prevent_focus_stealing").stdout.strip()
+                     == "true"):
+            return check.finish()
         with open(OUT / "xfce4-panel.stderr", "wb") as log:
             panel = start(["xfce4-panel", "--disable-wm-check"], stderr=log)
         trees.append(panel.pid)

@@ -136,7 +136,7 @@ def in_front(window):
     """Shown, kept above, the top of the stacking order and the active window."""
     return (mapped(window) and "_NET_WM_STATE_ABOVE" in states(window)
             and root_windows("_NET_CLIENT_LIST_STACKING")[-1:] == [window]
-            and root_windows("_NET_ACTIVE_WINDOW") == [window])
+            and root_windows("_NET_ACTIVE_WINDOW")[:1] == [window])
 
 
 def front_report(window):
