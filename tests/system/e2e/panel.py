@@ -259,11 +259,11 @@ def check_in_panel(binary, env, bus, calls, report):
         report.append(f"left click: {shown(left)}")
         check("the panel called Activate for it, and opened no menu",
               [m for m, _ in left] == ["Activate"] and not tray.pop_ups(host_pid), shown(left))
-        # Shown but behind the window in use: no map to take the focus with,
-        # only the request to be raised and activated.
+        # Shown, with the other window active and in use: no map to take the
+        # focus with, only the request to be raised and activated.
         check("the other window in use again", use_other(), repr(others))
         tray.tool("xdotool", "mousemove", str(click_x), str(click_y), "click", "1")
-        check("a left click brings the shown kitten forward from behind it (above, active)",
+        check("a left click makes the shown kitten the active window again (top, above)",
               wait_until(lambda: tray.in_front(window), 10), tray.front_report(window))
         stop(other)
         check("the toggle says 隐藏 again", item.shown_items()[:1] == ["隐藏"], repr(item.shown_items()))
