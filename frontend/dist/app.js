@@ -39,6 +39,29 @@ assets.down.src = 'cat_down.png';
 assets.downPowered.src = 'cat_down_power.png';
 assets.upPowered.src = 'cat_up_power.png';
 
+// The poses as drawn: each image, once loaded, is scaled once into a square
+// canvas of its own at twice the cat's drawn size in device pixels, and the
+// image is then let go (its source taken away), so that the engine drops the
+// full-size decoded pixels it would keep for the image's lifetime (about 6
+// MiB a pose, against 0.3 MiB for this canvas at a pixel ratio of 1). Every
+// drawing of the cat is from these canvases. Null until its image loads.
+const CAT_SIDE = 150;                       // the cat's box, in CSS pixels
+const POSE_SIDE = Math.ceil(2 * CAT_SIDE * Math.max(dpr, 1));
+const poses = { up: null, down: null, downPowered: null, upPowered: null };
+
+function makePose(name) {
+  const image = assets[name];
+  const canvas = document.createElement('canvas');
+  canvas.width = POSE_SIDE;
+  canvas.height = POSE_SIDE;
+  const context = canvas.getContext('2d');
+  // The one large downscale, done carefully; the frames' 2:1 one is cheap.
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(image, 0, 0, POSE_SIDE, POSE_SIDE);
+  poses[name] = { name, canvas };
+  image.removeAttribute('src');
+}
+
 // ---------------------------------------------------------------------------
 // Reaction state
 // ---------------------------------------------------------------------------
@@ -209,9 +232,10 @@ function performAction(key, hidden = false) {
 // Frame renderer
 // ---------------------------------------------------------------------------
 
-function catImage() {
-  if (powered) return isPressed ? assets.downPowered : assets.upPowered;
-  return isPressed ? assets.down : assets.up;
+// The pose to draw: its name and its canvas.
+function catPose() {
+  if (powered) return isPressed ? poses.downPowered : poses.upPowered;
+  return isPressed ? poses.down : poses.up;
 }
 
 // The texts' font follows the combo; its text is made again only when the
@@ -314,7 +338,7 @@ function drawFrame() {
   }
   ctx.save();
   ctx.translate(size / 2, size / 2 + bodyShakeY);
-  ctx.drawImage(catImage(), -100, -30, 150, 150);
+  ctx.drawImage(catPose().canvas, -100, -30, CAT_SIDE, CAT_SIDE);
   ctx.restore();
   for (const particle of particles) particle.draw();
   for (const text of floatingTexts) drawText(text);
@@ -427,9 +451,9 @@ const drawing = (() => {
 
   // --- the cat ----------------------------------------------------------------
 
-  // Scaling the large image down to the drawn size on every frame costs
+  // Scaling the pose's canvas down to the drawn size on every frame costs
   // several times what drawing a picture of that size at a whole device
-  // pixel costs; so the scaled image is made into a picture once for each
+  // pixel costs; so the scaled pose is made into a picture once for each
   // pose and position within a device pixel (the shake moves it by half
   // pixels), and drawn where the box lies. The cat is drawn first on a
   // cleared canvas, so the picture's pixels are the canvas's. A streak
@@ -437,19 +461,19 @@ const drawing = (() => {
   const catPictures = new PictureCache(8, BUDGET);
 
   function drawCat() {
-    const image = catImage();
+    const pose = catPose();
     // The box's corner in device pixels: a whole part and a phase.
     const x = (size / 2 - 100) * dpr;
     const y = (size / 2 + bodyShakeY - 30) * dpr;
     const wholeX = Math.floor(x);
     const wholeY = Math.floor(y);
-    const key = image.src + ' ' + (x - wholeX) + ' ' + (y - wholeY);
+    const key = pose.name + ' ' + (x - wholeX) + ' ' + (y - wholeY);
     let picture = catPictures.get(key);
     if (!picture) {
-      const canvas = newPicture(Math.ceil(x - wholeX + 150 * dpr) + 1, Math.ceil(y - wholeY + 150 * dpr) + 1);
+      const canvas = newPicture(Math.ceil(x - wholeX + CAT_SIDE * dpr) + 1, Math.ceil(y - wholeY + CAT_SIDE * dpr) + 1);
       const context = canvas.getContext('2d');
       context.setTransform(dpr, 0, 0, dpr, size / 2 * dpr - wholeX, (size / 2 + bodyShakeY) * dpr - wholeY);
-      context.drawImage(image, -100, -30, 150, 150);
+      context.drawImage(pose.canvas, -100, -30, CAT_SIDE, CAT_SIDE);
       picture = catPictures.keep(key, { canvas });
     }
     ctx.save();
@@ -815,11 +839,13 @@ document.addEventListener('keydown', (event) => {
 });
 
 // Start gate: the first frame comes as soon as all four images have loaded,
-// in whatever order; a failed image keeps the canvas empty.
+// in whatever order, each made into its pose at its load; a failed image
+// keeps the canvas empty.
 {
   const loaded = new Set();
-  for (const image of Object.values(assets)) {
+  for (const [name, image] of Object.entries(assets)) {
     image.addEventListener('load', () => {
+      if (!poses[name]) makePose(name);
       loaded.add(image);
       if (loaded.size === 4 && !rendererStarted) {
         rendererStarted = true;

@@ -5,6 +5,7 @@
 //
 //   const page = loadPage({ dpr: 1, runtime: true });
 //   page.loadImages();          // opens the start gate (first frame at once)
+//   page.failImage(2);          // an image's error event
 //   page.key('a');              // keydown on the focused page
 //   page.tick();                // 16 ms of wall clock (timers fire), then a display frame
 //   page.get('comboCount');     // any top-level name of the script
@@ -201,7 +202,7 @@ class Recorder {
     if (image instanceof CanvasElement) {
       const ops = image.recorder.ops;
       const cleared = ops.findLastIndex((op) => op.op === 'clearRect');
-      this.record('drawImage', args, { image: 'canvas', drawn: ops.slice(cleared + 1) });
+      this.record('drawImage', args, { image: 'canvas', size: [image.width, image.height], drawn: ops.slice(cleared + 1) });
     } else {
       this.record('drawImage', args, { image: image.src });
     }
@@ -237,6 +238,10 @@ class FakeImage extends Target {
     this.source = String(value);
     this.page.sourcesSet.push(this.source);
   }
+  removeAttribute(name) {
+    if (name === 'src') this.source = '';
+    this.page.attributesRemoved.push(name);
+  }
 }
 
 // The fast drawing's pictures stand for what they show. A layer of sparks
@@ -247,7 +252,9 @@ class FakeImage extends Target {
 // picture, for nothing. A picture of one circle, drawn as it is, stands for
 // the circle filled where the picture puts it, at the picture's alpha, in
 // the device pixels it was drawn in; a picture of one image, drawn as it is
-// at identity, for the image drawn where the picture puts it.
+// at identity, for the image drawn where the picture puts it; a picture of
+// one image filling it, drawn scaled into a box, for the image drawn into
+// that box.
 function expandLayers(ops) {
   const out = [];
   for (let i = 0; i < ops.length; i++) {
@@ -262,6 +269,13 @@ function expandLayers(ops) {
       !(op.state.shadowBlur > 0) && op.state.filter === 'none';
     const [only] = drawn.length === 1 ? drawn : [];
     const [x, y] = op.args;
+    const filled = only && only.op === 'drawImage' && !only.drawn && only.args.length === 4 &&
+      [0, 0, ...op.size].every((v, k) => v === only.args[k]) &&
+      only.state.matrix.every((v, k) => v === [1, 0, 0, 1, 0, 0][k]);
+    if (op.args.length === 4 && filled) {
+      out.push({ ...only, args: op.args, state: op.state });
+      continue;
+    }
     if (plain && only && only.op === 'drawImage' && !only.drawn) {
       const [a, b, c, d, e, f] = only.state.matrix;
       out.push({ ...only, state: { ...op.state, matrix: [a, b, c, d, e + x, f + y] } });
@@ -325,6 +339,7 @@ function loadPage(options = {}) {
     frameSeq: 0,
     images: [],
     sourcesSet: [],
+    attributesRemoved: [],
     logs: [],
     scripted: [],
     randomDraws: 0,
@@ -421,6 +436,7 @@ function loadPage(options = {}) {
     lines: () => page.logs.map((entry) => entry.line),
 
     loadImage(index) { page.images[index].fire(new FakeEvent('load', { bubbles: false })); },
+    failImage(index) { page.images[index].fire(new FakeEvent('error', { bubbles: false })); },
     loadImages(order = [0, 1, 2, 3]) { for (const index of order) page.loadImage(index); },
 
     // Moves the wall clock on, firing the due timers in order of due time

@@ -292,9 +292,12 @@ test('with nothing in flight the pictures of sparks and texts and the layer are 
   const quiet = page.run('drawing.inspect()');
   for (const kind of ['spark', 'halo', 'glyphs']) assert.deepEqual([quiet[kind].count, quiet[kind].bytes], [0, 0], kind);
   assert.equal(quiet.cat.count, busy.cat.count);
-  // Nothing but the cat's pictures (and the filter's 5 x 1 test) keeps pixels.
-  const live = made.filter((canvas) => canvas.width * canvas.height > 5);
+  // Nothing but the four poses, the cat's pictures (and the filter's 5 x 1
+  // test) keeps pixels.
+  const poses = Object.values(page.get('poses')).map((pose) => pose.canvas);
+  const live = made.filter((canvas) => canvas.width * canvas.height > 5 && !poses.includes(canvas));
   assert.equal(live.length, quiet.cat.count);
+  assert.equal(made.filter((canvas) => poses.includes(canvas)).length, 4);
   // The next streak makes them again and draws as the first did.
   typeFor(page, 3, PANGRAM, typed);
   assert.ok(page.run('drawing.inspect()').spark.count > 0);

@@ -61,6 +61,47 @@ test('start gate: the first frame follows the last of the four loads at once', a
   }
 });
 
+test('each pose is scaled once from its image at its load, at twice the drawn size, and the image let go', async (t) => {
+  for (const [dpr, side] of [[1, 300], [0.5, 300], [1.25, 375], [2, 600]]) {
+    await t.test(`pixel ratio ${dpr}`, () => {
+      const page = loadPage({ dpr });
+      const poses = page.get('poses');
+      page.loadImage(2);
+      assert.deepEqual(page.attributesRemoved, ['src']);
+      assert.equal(page.images[2].src, '');
+      const made = poses.downPowered;
+      assert.deepEqual([made.canvas.width, made.canvas.height], [side, side]);
+      const ops = made.canvas.getContext('2d').ops;
+      assert.deepEqual(ops.map((op) => [op.op, op.image, op.args]), [['drawImage', 'cat_down_power.png', [0, 0, side, side]]]);
+      assert.equal(poses.up, null);
+      // A second load of the same image (its source gone) makes nothing anew.
+      page.loadImage(2);
+      assert.equal(page.get('poses').downPowered, made);
+      assert.equal(ops.length, 1);
+      page.loadImages([0, 1, 3]);
+      assert.equal(page.attributesRemoved.length, 4);
+      // The frames draw from the poses, never from an image.
+      const cat = page.lastFrame().find((op) => op.op === 'drawImage');
+      assert.equal(cat.image, 'cat_up.png');
+      const direct = page.ctx.ops.filter((op) => op.op === 'drawImage' && op.image !== 'canvas');
+      assert.deepEqual(direct, []);
+    });
+  }
+});
+
+test('an image that fails to load makes no pose and no frame, the others\' poses made', () => {
+  const page = loadPage({ runtime: true });
+  page.loadImages([0, 1, 3]);
+  page.failImage(2);
+  page.key('a');
+  for (let i = 0; i < 20; i++) page.tick();
+  assert.equal(page.frames().length, 0);
+  const poses = page.get('poses');
+  assert.equal(poses.downPowered, null);
+  assert.ok(poses.up && poses.down && poses.upPowered);
+  assert.equal(page.images[2].src, 'cat_down_power.png', 'a failed image is left as it is');
+});
+
 test('with one image failing nothing is ever drawn, while actions still count', () => {
   const page = loadPage({ runtime: true });
   page.loadImages([0, 1, 3]);
