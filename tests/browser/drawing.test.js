@@ -43,7 +43,7 @@ async function openPage(dpr) {
   });
   await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
   await page.goto(base, { waitUntil: 'load' });
-  await page.waitForFunction(() => Object.values(assets).every((image) => image.complete && image.naturalWidth > 0));
+  await page.waitForFunction(() => Object.values(poses).every(Boolean));
   await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
   return { context, page, errors };
 }

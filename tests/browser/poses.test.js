@@ -1,0 +1,190 @@
+'use strict';
+// The cat drawn from the poses' canvases (each image scaled once to twice the
+// drawn size, the image then let go) looks like the cat drawn straight from
+// the full-size image, as the page drew it before: each pose, at rest and
+// pressed (shaken down by 8 and by 15.5 px, half a pixel off), at pixel ratios 1 and 2, in Debian's
+// Chromium. Both pictures and their difference (amplified) land in
+// test-output/poses/<pose>-<shake>-dpr<ratio>.png for a person to look at.
+//
+// POCORIN_POSE_SIDES=1.5,2,3 also prints the differences of other sides (in
+// multiples of the drawn size) and both smoothing qualities for the one-time
+// scaling, to choose the page's side by.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { ROOT, startBrowser } = require('./fixture');
+
+const STUB = path.join(__dirname, 'stub-runtime.js');
+const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'poses');
+const POSES = [
+  { name: 'up', file: 'cat_up.png', pressed: false, powered: false },
+  { name: 'down', file: 'cat_down.png', pressed: true, powered: false },
+  { name: 'upPowered', file: 'cat_up_power.png', pressed: false, powered: true },
+  { name: 'downPowered', file: 'cat_down_power.png', pressed: true, powered: true },
+];
+
+let base;
+let browser;
+let closeBrowser;
+
+test.before(async () => {
+  ({ base, browser, close: closeBrowser } = await startBrowser());
+  fs.mkdirSync(OUTPUT, { recursive: true });
+});
+
+test.after(async () => {
+  if (closeBrowser) await closeBrowser();
+});
+
+// In the page: the canvas as the page draws the pose (its fast drawing, as
+// shipped, and its straightforward one), against the cat drawn straight from
+// a full-size image loaded anew; over premultiplied RGBA, the mean and worst
+// absolute difference per channel and the pixels with a channel off by more
+// than 8 of 255. `side` and `quality`, when given, remake the page's pose
+// at that side first.
+function compare(page, pose, shake, side, quality, picture) {
+  return page.evaluate(async ({ pose, shake, side, quality, picture }) => {
+    const full = new Image();
+    full.src = pose.file + '?direct';
+    await full.decode();
+    if (side) {
+      const remade = document.createElement('canvas');
+      remade.width = remade.height = Math.round(side * 150 * dpr);
+      const context = remade.getContext('2d');
+      context.imageSmoothingQuality = quality;
+      context.drawImage(full, 0, 0, remade.width, remade.height);
+      poses[pose.name] = { name: pose.name + ' ' + side + ' ' + quality, canvas: remade };
+    }
+    isPressed = pose.pressed;
+    powered = pose.powered;
+    bodyShakeY = shake;
+    const read = () => ctx.getImageData(0, 0, canvas.width, canvas.height);
+    drawing.fast = true;
+    drawFrame();
+    const fast = read();
+    drawing.fast = false;
+    drawFrame();
+    const plain = read();
+    drawing.fast = true;
+    ctx.clearRect(0, 0, size, size);
+    ctx.save();
+    ctx.translate(size / 2, size / 2 + shake);
+    ctx.drawImage(full, -100, -30, 150, 150);
+    ctx.restore();
+    const before = read();
+
+    const measure = (a, b, diff) => {
+      let sum = 0;
+      let worst = 0;
+      let off = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        let far = 0;
+        for (let c = 0; c < 4; c++) {
+          const pa = c === 3 ? a[i + 3] : a[i + c] * a[i + 3] / 255;
+          const pb = c === 3 ? b[i + 3] : b[i + c] * b[i + 3] / 255;
+          const d = Math.abs(pa - pb);
+          sum += d;
+          worst = Math.max(worst, d);
+          far = Math.max(far, d);
+        }
+        if (far > 8) off++;
+        if (diff) {
+          diff.data[i] = diff.data[i + 1] = diff.data[i + 2] = Math.min(255, far * 8);
+          diff.data[i + 3] = 255;
+        }
+      }
+      return { mean: sum / a.length, worst, off };
+    };
+    const diff = new ImageData(canvas.width, canvas.height);
+    const result = { fast: measure(before.data, fast.data, diff), plain: measure(before.data, plain.data) };
+    if (picture) {
+      const { width, height } = canvas;
+      const out = document.createElement('canvas');
+      out.width = width * 3 + 16;
+      out.height = height;
+      const c = out.getContext('2d');
+      for (let y = 0; y < height; y += 10) {
+        for (let x = 0; x < out.width; x += 10) {
+          c.fillStyle = (x + y) % 20 ? '#d8d8d8' : '#a8a8a8';
+          c.fillRect(x, y, 10, 10);
+        }
+      }
+      const put = (pixels, x) => {
+        const layer = document.createElement('canvas');
+        layer.width = width;
+        layer.height = height;
+        layer.getContext('2d').putImageData(pixels, 0, 0);
+        c.drawImage(layer, x, 0);
+      };
+      put(before, 0);
+      put(fast, width + 8);
+      put(diff, 2 * width + 16);
+      result.png = out.toDataURL('image/png').split(',')[1];
+    }
+    return result;
+  }, { pose, shake, side, quality, picture });
+}
+
+async function openPage(dpr) {
+  const context = await browser.newContext({ viewport: { width: 300, height: 300 }, deviceScaleFactor: dpr });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.addInitScript({ path: STUB });
+  await page.goto(base, { waitUntil: 'load' });
+  await page.waitForFunction(() => Object.values(poses).every(Boolean));
+  return { context, page, errors };
+}
+
+// Resampling noise: scaling in two steps (once to twice the drawn size, then
+// by half on the frame) moves the outlines' pixels by a shade against one
+// scaling in one step, up to 0.67 of 255 on average and 12 % of the box's
+// pixels by more than 8 here (the worst, 108, on the outline's thin
+// lines). The limits leave a little room above that.
+const LIMITS = { mean: 1, worst: 255, off: 0.15 };
+
+const format = ({ mean, worst, off }) => `mean ${mean.toFixed(3)}, worst ${worst.toFixed(1)}, ${off} pixels off by more than 8`;
+
+for (const dpr of [1, 2]) {
+  test(`each pose drawn from its canvas looks like the full-size image drawn (pixel ratio ${dpr})`, async (t) => {
+    const { context, page, errors } = await openPage(dpr);
+    try {
+      // The images' full-size pixels are gone: only their canvases remain.
+      const held = await page.evaluate(() => Object.keys(assets).map((name) => [
+        assets[name].getAttribute('src'), poses[name].canvas.width, poses[name].canvas.height]));
+      const side = Math.ceil(300 * dpr);
+      assert.deepEqual(held, POSES.map(() => [null, side, side]));
+      const wrong = [];
+      for (const pose of POSES) {
+        for (const shake of [0, 8, 15.5]) {
+          const name = `${pose.name}-${shake ? 'pressed' + shake : 'rest'}-dpr${dpr}`;
+          const { fast, plain, png } = await compare(page, pose, shake, 0, '', true);
+          fs.writeFileSync(path.join(OUTPUT, name + '.png'), Buffer.from(png, 'base64'));
+          t.diagnostic(`${name}: fast ${format(fast)}; straightforward ${format(plain)}`);
+          for (const [way, d] of [['fast', fast], ['straightforward', plain]]) {
+            if (!(d.mean <= LIMITS.mean && d.worst <= LIMITS.worst && d.off <= LIMITS.off * (150 * dpr) ** 2)) {
+              wrong.push(`${name} ${way}: ${format(d)}`);
+            }
+          }
+        }
+      }
+      for (const extra of (process.env.POCORIN_POSE_SIDES || '').split(',').filter(Boolean)) {
+        for (const quality of ['low', 'high']) {
+          const totals = { mean: 0, worst: 0, off: 0 };
+          for (const pose of POSES) {
+            const { fast } = await compare(page, pose, 15.5, Number(extra), quality, false);
+            totals.mean += fast.mean / POSES.length;
+            totals.worst = Math.max(totals.worst, fast.worst);
+            totals.off += fast.off;
+          }
+          t.diagnostic(`side ${extra} x, ${quality}: ${format(totals)} (four poses shaken by 15.5)`);
+        }
+      }
+      assert.deepEqual(wrong, []);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
