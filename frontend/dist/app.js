@@ -40,13 +40,17 @@ assets.downPowered.src = 'cat_down_power.png';
 assets.upPowered.src = 'cat_up_power.png';
 
 // The poses as drawn: each image, once loaded, is scaled once into a square
-// canvas of its own at twice the cat's drawn size in device pixels, and the
-// image is then let go (its source taken away), so that the engine drops the
-// full-size decoded pixels it would keep for the image's lifetime (about 6
-// MiB a pose, against 0.3 MiB for this canvas at a pixel ratio of 1). Every
-// drawing of the cat is from these canvases. Null until its image loads.
+// canvas of its own at three times the cat's drawn size in device pixels,
+// and the image is then let go (its source taken away), so that the engine
+// drops the full-size decoded pixels it would keep for the image's lifetime
+// (about 6 MiB a pose, against 0.8 MiB for this canvas at a pixel ratio of
+// 1). Every drawing of the cat is from these canvases. Three times, at the
+// context's own smoothing: the frames' 3:1 scaling then gives what one
+// scaling of the full image gave, pixel for pixel at whole pixels in
+// WebKitGTK, where twice the size (a 2:1 scaling averages) or the 'high'
+// smoothing soften the outlines (docs/memory.md). Null until its image loads.
 const CAT_SIDE = 150;                       // the cat's box, in CSS pixels
-const POSE_SIDE = Math.ceil(2 * CAT_SIDE * Math.max(dpr, 1));
+const POSE_SIDE = Math.ceil(3 * CAT_SIDE * Math.max(dpr, 1));
 const poses = { up: null, down: null, downPowered: null, upPowered: null };
 
 function makePose(name) {
@@ -54,10 +58,7 @@ function makePose(name) {
   const canvas = document.createElement('canvas');
   canvas.width = POSE_SIDE;
   canvas.height = POSE_SIDE;
-  const context = canvas.getContext('2d');
-  // The one large downscale, done carefully; the frames' 2:1 one is cheap.
-  context.imageSmoothingQuality = 'high';
-  context.drawImage(image, 0, 0, POSE_SIDE, POSE_SIDE);
+  canvas.getContext('2d').drawImage(image, 0, 0, POSE_SIDE, POSE_SIDE);
   poses[name] = { name, canvas };
   image.removeAttribute('src');
 }

@@ -13,6 +13,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const { spawnSync } = require('node:child_process');
 const { ROOT, startBrowser } = require('./fixture');
 
 const STUB = path.join(__dirname, 'stub-runtime.js');
@@ -43,8 +44,8 @@ test.after(async () => {
 // absolute difference per channel and the pixels with a channel off by more
 // than 8 of 255. `side` and `quality`, when given, remake the page's pose
 // at that side first.
-function compare(page, pose, shake, side, quality, picture) {
-  return page.evaluate(async ({ pose, shake, side, quality, picture }) => {
+async function comparePose({ pose, shake, side, quality, picture }) {
+  {
     const full = new Image();
     full.src = pose.file + '?direct';
     await full.decode();
@@ -123,7 +124,11 @@ function compare(page, pose, shake, side, quality, picture) {
       result.png = out.toDataURL('image/png').split(',')[1];
     }
     return result;
-  }, { pose, shake, side, quality, picture });
+  }
+}
+
+function compare(page, pose, shake, side, quality, picture) {
+  return page.evaluate(comparePose, { pose, shake, side, quality, picture });
 }
 
 async function openPage(dpr) {
@@ -137,12 +142,14 @@ async function openPage(dpr) {
   return { context, page, errors };
 }
 
-// Resampling noise: scaling in two steps (once to twice the drawn size, then
-// by half on the frame) moves the outlines' pixels by a shade against one
-// scaling in one step, up to 0.67 of 255 on average and 12 % of the box's
-// pixels by more than 8 here (the worst, 108, on the outline's thin
-// lines). The limits leave a little room above that.
-const LIMITS = { mean: 1, worst: 255, off: 0.15 };
+// Resampling noise. Chromium scales a large image down by a filter of its
+// own, which the two steps (once to three times the drawn size, then by a
+// third on each frame) do not repeat: the outlines' pixels move by a shade,
+// up to 1.5 of 255 on average and 17 % of the box's pixels by more than 8
+// (the worst, 159, on the outline's thin lines). A pose a device pixel off
+// differs by 2-3.6 on average, a wrong pose by 8. WebKitGTK, the program's
+// engine, gives the same pixels at whole pixels (below).
+const LIMITS = { mean: 1.8, worst: 255, off: 0.2 };
 
 const format = ({ mean, worst, off }) => `mean ${mean.toFixed(3)}, worst ${worst.toFixed(1)}, ${off} pixels off by more than 8`;
 
@@ -153,7 +160,7 @@ for (const dpr of [1, 2]) {
       // The images' full-size pixels are gone: only their canvases remain.
       const held = await page.evaluate(() => Object.keys(assets).map((name) => [
         assets[name].getAttribute('src'), poses[name].canvas.width, poses[name].canvas.height]));
-      const side = Math.ceil(300 * dpr);
+      const side = Math.ceil(450 * dpr);
       assert.deepEqual(held, POSES.map(() => [null, side, side]));
       const wrong = [];
       for (const pose of POSES) {
@@ -187,4 +194,45 @@ for (const dpr of [1, 2]) {
       await context.close();
     }
   });
+}
+
+// The same comparison in a WebKitGTK view (tests/browser/webkitgtk.py), where
+// the page runs in the program: at whole device pixels the poses' canvases
+// give the pixels the full images gave; half a pixel off (the shake at a
+// ratio of 1) the frame's own resampling moves the outlines a little.
+const PYTHON = '/usr/bin/python3';
+const WEBKITGTK = spawnSync(PYTHON, ['-c', "import gi; gi.require_version('WebKit2', '4.1')"]).status === 0;
+for (const dpr of [1, 2]) {
+  test(`in WebKitGTK each pose drawn from its canvas gives the full-size image's pixels (pixel ratio ${dpr})`,
+    { skip: !WEBKITGTK && 'no WebKitGTK for Python here' }, (t) => {
+      const script = `const compare = ${comparePose.toString()};
+        const results = [];
+        for (const pose of ${JSON.stringify(POSES)}) {
+          for (const shake of [0, 8, 15.5]) {
+            const { fast, plain, png } = await compare({ pose, shake, side: 0, quality: '', picture: true });
+            results.push({ name: pose.name + '-' + (shake ? 'pressed' + shake : 'rest') + '-dpr' + dpr, shake, fast, plain, png });
+          }
+        }
+        return JSON.stringify({ dpr, side: poses.up.canvas.width,
+          sources: Object.values(assets).map((image) => image.getAttribute('src')), results });`;
+      const run = spawnSync(path.join(ROOT, 'tests', 'lib', 'with-xvfb'),
+        ['--', PYTHON, path.join(__dirname, 'webkitgtk.py'), path.join(ROOT, 'frontend', 'dist')],
+        { input: script, env: { ...process.env, GDK_SCALE: String(dpr) }, encoding: 'utf8', timeout: 120000,
+          maxBuffer: 64 * 1024 * 1024 });
+      assert.equal(run.status, 0, run.stderr);
+      const got = JSON.parse(run.stdout);
+      assert.deepEqual([got.dpr, got.side, got.sources], [dpr, 450 * dpr, [null, null, null, null]]);
+      const out = path.join(OUTPUT, 'webkitgtk');
+      fs.mkdirSync(out, { recursive: true });
+      const wrong = [];
+      for (const { name, shake, fast, plain, png } of got.results) {
+        fs.writeFileSync(path.join(out, name + '.png'), Buffer.from(png, 'base64'));
+        t.diagnostic(`${name}: ${format(fast)}`);
+        const whole = (shake * dpr) % 1 === 0;
+        for (const d of [fast, plain]) {
+          if (whole ? d.worst > 4 : !(d.mean <= 1 && d.off <= 0.1 * (150 * dpr) ** 2)) wrong.push(`${name}: ${format(d)}`);
+        }
+      }
+      assert.deepEqual(wrong, []);
+    });
 }

@@ -254,9 +254,11 @@ test('the pictures stay within their budgets of bytes and counts, and each one l
           held += bytes;
         }
         // The canvases the page made that still have pixels are the
-        // pictures the caches count, the spark layer and the filter's test.
+        // pictures the caches count, the spark layer, the filter's test and
+        // the four poses.
         const layer = (260 * c.dpr + 2 * facts.layerMargin) ** 2 * 4;
-        const live = made.map((canvas) => canvas.width * canvas.height * 4)
+        const poses = Object.values(page.get('poses')).map((pose) => pose.canvas);
+        const live = made.filter((canvas) => !poses.includes(canvas)).map((canvas) => canvas.width * canvas.height * 4)
           .filter((bytes) => bytes > 0 && bytes !== layer && bytes !== 20);
         assert.equal(live.reduce((sum, bytes) => sum + bytes, 0), held);
         return facts;

@@ -61,8 +61,8 @@ test('start gate: the first frame follows the last of the four loads at once', a
   }
 });
 
-test('each pose is scaled once from its image at its load, at twice the drawn size, and the image let go', async (t) => {
-  for (const [dpr, side] of [[1, 300], [0.5, 300], [1.25, 375], [2, 600]]) {
+test('each pose is scaled once from its image at its load, at three times the drawn size, and the image let go', async (t) => {
+  for (const [dpr, side] of [[1, 450], [0.5, 450], [1.25, 563], [2, 900]]) {
     await t.test(`pixel ratio ${dpr}`, () => {
       const page = loadPage({ dpr });
       const poses = page.get('poses');
