@@ -9,7 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ROOT, startBrowser } = require('./fixture');
+const { ROOT, sideBySideScript, startBrowser } = require('./fixture');
 
 const STUB = path.join(__dirname, 'stub-runtime.js');
 const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'drawing');
@@ -33,6 +33,7 @@ async function openPage(dpr) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.addInitScript({ path: STUB });
+  await page.addInitScript({ content: sideBySideScript() });
   // The same random numbers on every run.
   await page.addInitScript(() => {
     let state = 12345;
@@ -97,34 +98,13 @@ async function drawBothWays(page, shadows) {
       diff.data[i + 3] = 255;
     }
 
-    const { width, height } = canvas;
-    const out = document.createElement('canvas');
-    out.width = width * 3 + 16;
-    out.height = height;
-    const c = out.getContext('2d');
-    for (let y = 0; y < height; y += 10) {
-      for (let x = 0; x < out.width; x += 10) {
-        c.fillStyle = (x + y) % 20 ? '#d8d8d8' : '#a8a8a8';
-        c.fillRect(x, y, 10, 10);
-      }
-    }
-    const put = (pixels, x) => {
-      const layer = document.createElement('canvas');
-      layer.width = width;
-      layer.height = height;
-      layer.getContext('2d').putImageData(pixels, 0, 0);
-      c.drawImage(layer, x, 0);
-    };
-    put(plain, 0);
-    put(fast, width + 8);
-    put(diff, 2 * width + 16);
     return {
       mean: sum / a.length,
       worst,
       within: 1 - off / (a.length / 4),
       off,
       halos: drawing.inspect().halo.count,
-      png: out.toDataURL('image/png').split(',')[1],
+      png: sideBySide([plain, fast, diff]),
     };
   }, shadows);
 }

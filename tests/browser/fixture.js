@@ -43,4 +43,30 @@ async function startBrowser() {
   return { base, browser, close };
 }
 
-module.exports = { ROOT, startBrowser };
+// In the page (defined there as `sideBySide` by sideBySideScript()): the images
+// (ImageData of one size) side by side, 8 px apart, on a checkerboard so that
+// transparency shows; the PNG's bytes in base64.
+function sideBySide(images) {
+  const { width, height } = images[0];
+  const out = document.createElement('canvas');
+  out.width = images.length * (width + 8) - 8;
+  out.height = height;
+  const c = out.getContext('2d');
+  for (let y = 0; y < height; y += 10) {
+    for (let x = 0; x < out.width; x += 10) {
+      c.fillStyle = (x + y) % 20 ? '#d8d8d8' : '#a8a8a8';
+      c.fillRect(x, y, 10, 10);
+    }
+  }
+  images.forEach((pixels, index) => {
+    const layer = document.createElement('canvas');
+    layer.width = width;
+    layer.height = height;
+    layer.getContext('2d').putImageData(pixels, 0, 0);
+    c.drawImage(layer, index * (width + 8), 0);
+  });
+  return out.toDataURL('image/png').split(',')[1];
+}
+const sideBySideScript = () => `globalThis.sideBySide = ${sideBySide.toString()};`;
+
+module.exports = { ROOT, sideBySideScript, startBrowser };

@@ -14,7 +14,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { ROOT, startBrowser } = require('./fixture');
+const { ROOT, sideBySideScript, startBrowser } = require('./fixture');
 
 const STUB = path.join(__dirname, 'stub-runtime.js');
 const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'poses');
@@ -99,30 +99,7 @@ async function comparePose({ pose, shake, side, quality, picture }) {
     };
     const diff = new ImageData(canvas.width, canvas.height);
     const result = { fast: measure(before.data, fast.data, diff), plain: measure(before.data, plain.data) };
-    if (picture) {
-      const { width, height } = canvas;
-      const out = document.createElement('canvas');
-      out.width = width * 3 + 16;
-      out.height = height;
-      const c = out.getContext('2d');
-      for (let y = 0; y < height; y += 10) {
-        for (let x = 0; x < out.width; x += 10) {
-          c.fillStyle = (x + y) % 20 ? '#d8d8d8' : '#a8a8a8';
-          c.fillRect(x, y, 10, 10);
-        }
-      }
-      const put = (pixels, x) => {
-        const layer = document.createElement('canvas');
-        layer.width = width;
-        layer.height = height;
-        layer.getContext('2d').putImageData(pixels, 0, 0);
-        c.drawImage(layer, x, 0);
-      };
-      put(before, 0);
-      put(fast, width + 8);
-      put(diff, 2 * width + 16);
-      result.png = out.toDataURL('image/png').split(',')[1];
-    }
+    if (picture) result.png = sideBySide([before, fast, diff]);
     return result;
   }
 }
@@ -137,6 +114,7 @@ async function openPage(dpr) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.addInitScript({ path: STUB });
+  await page.addInitScript({ content: sideBySideScript() });
   await page.goto(base, { waitUntil: 'load' });
   await page.waitForFunction(() => Object.values(poses).every(Boolean));
   return { context, page, errors };
@@ -205,7 +183,8 @@ const WEBKITGTK = spawnSync(PYTHON, ['-c', "import gi; gi.require_version('WebKi
 for (const dpr of [1, 2]) {
   test(`in WebKitGTK each pose drawn from its canvas gives the full-size image's pixels (pixel ratio ${dpr})`,
     { skip: !WEBKITGTK && 'no WebKitGTK for Python here' }, (t) => {
-      const script = `const compare = ${comparePose.toString()};
+      const script = `${sideBySideScript()}
+        const compare = ${comparePose.toString()};
         const results = [];
         for (const pose of ${JSON.stringify(POSES)}) {
           for (const shake of [0, 8, 15.5]) {
