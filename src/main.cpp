@@ -7,12 +7,12 @@
 #include "core/shell.hpp"
 
 int main() {
-  (void)keyNames();  // built once, before the shell starts
+  (void)pocorin::core::keyNames();  // built once, before the shell starts
   // Never destroyed: the listener thread and the shell's tasks may still use
   // it while the process ends (the system releases everything then).
-  Platform platform = nativePlatform();
-  static App& app = *new App(platform);
+  pocorin::core::Platform platform = pocorin::core::nativePlatform();
+  static pocorin::core::App& app = *new pocorin::core::App(platform);
 
-  if (Error error = platform.runShell(app.shellOptions())) diag::errorLine("Error: " + *error);
+  if (pocorin::core::Error error = platform.runShell(app.shellOptions())) pocorin::core::printErrorLine("Error: " + *error);
   return 0;
 }

@@ -4,6 +4,8 @@
 
 #include "diag.hpp"
 
+namespace pocorin::core {
+
 namespace {
 constexpr const char* kDevToolsScript =
     "if (window.chrome && window.chrome.webview) { window.chrome.webview.openDevTools(); }";
@@ -18,15 +20,15 @@ WindowSpot windowSpotFor(std::int64_t width, std::int64_t height) {
 
 App::App(Platform platform) : platform_(std::move(platform)) {}
 
-void App::startup(shell::Context& ctx) { ctx_.store(&ctx, std::memory_order_release); }
+void App::startup(Context& ctx) { ctx_.store(&ctx, std::memory_order_release); }
 
-void App::domReady(shell::Context& ctx) {
-  shell::ScreenList list = ctx.screens();
+void App::domReady(Context& ctx) {
+  ScreenList list = ctx.screens();
   if (list.error || list.screens.empty()) {
-    diag::line("Failed to get screen info: " + errorText(list.error));
+    printLine("Failed to get screen info: " + errorText(list.error));
     return;
   }
-  const shell::Screen& first = list.screens.front();
+  const Screen& first = list.screens.front();
   WindowSpot spot = windowSpotFor(first.width, first.height);
   ctx.setPosition(spot.x, spot.y);
   hideFromTaskbarImpl();
@@ -47,15 +49,15 @@ void App::OpenDevTools() {
 nlohmann::json App::GetScreenInfo() {
   auto* context = ctx();
   if (!context) return {{"success", false}, {"error", "no shell context"}};
-  shell::ScreenList list = context->screens();
+  ScreenList list = context->screens();
   if (list.error) return {{"success", false}, {"error", *list.error}};
   if (list.screens.empty()) return {{"success", false}, {"error", "no screens found"}};
-  const shell::Screen& first = list.screens.front();
+  const Screen& first = list.screens.front();
   return {{"success", true}, {"width", first.width}, {"height", first.height}};
 }
 
-std::vector<shell::BoundMethod> App::boundMethods() {
-  using Param = shell::BoundMethod::Param;
+std::vector<BoundMethod> App::boundMethods() {
+  using Param = core::BoundMethod::Param;
   return {
       {"Greet", {Param::String}, [this](const nlohmann::json& args) -> nlohmann::json {
          return Greet(args.at(0).get<std::string>());
@@ -72,8 +74,8 @@ std::vector<shell::BoundMethod> App::boundMethods() {
   };
 }
 
-shell::Options App::shellOptions() {
-  shell::Options options;
+Options App::shellOptions() {
+  Options options;
   options.title = kWindowTitle;
   options.width = kWindowSize;
   options.height = kWindowSize;
@@ -85,15 +87,15 @@ shell::Options App::shellOptions() {
   options.menu = {{"Menu", "", nullptr, {{"关闭", "CmdOrCtrl+Q", [this] {
                                             if (auto* context = ctx()) context->quit();
                                           }, {}}}}};
-  options.assets = &shell::frontendAssets();
+  options.assets = &frontendAssets();
   options.dragProperty = "--pocorin-drag";
   options.dragValue = "drag";
   options.boundObject = "App";
   options.methods = boundMethods();
   // The tray's Close quits as the page's Close does: the listener stopped first.
   options.tray = {kWindowTitle, kAboutScript, [this] { QuitApp(); }};
-  options.onStartup = [this](shell::Context& context) { startup(context); };
-  options.onDomReady = [this](shell::Context& context) { domReady(context); };
+  options.onStartup = [this](Context& context) { startup(context); };
+  options.onDomReady = [this](Context& context) { domReady(context); };
   return options;
 }
 
@@ -125,8 +127,10 @@ void App::startGlobalKeyListener() {
     if (auto* context = ctx()) context->emit("mouse:clicked", nlohmann::json::array());
   };
   if (Error error = manager->Start(ctx(), std::move(onKey), std::move(onClick))) {
-    diag::line(platform_.linePrefix + "Failed to start key/mouse listener: " + *error);
+    printLine(platform_.linePrefix + "Failed to start key/mouse listener: " + *error);
   }
 }
 
 void App::hideFromTaskbarImpl() { platform_.hideFromTaskbar(kWindowTitle); }
+
+}  // namespace pocorin::core

@@ -15,6 +15,8 @@
 #include "platform.hpp"
 #include "shell.hpp"
 
+namespace pocorin::core {
+
 inline constexpr const char* kWindowTitle = "Pocorin";
 inline constexpr int kWindowSize = 300;
 
@@ -23,8 +25,8 @@ class App {
   explicit App(Platform platform = nativePlatform());
 
   // Shell callbacks.
-  void startup(shell::Context& ctx);
-  void domReady(shell::Context& ctx);
+  void startup(Context& ctx);
+  void domReady(Context& ctx);
 
   // Methods the page may call.
   std::string Greet(const std::string& name) const;
@@ -33,12 +35,12 @@ class App {
   nlohmann::json GetScreenInfo();
 
   // The four methods above as the method bridge publishes them.
-  std::vector<shell::BoundMethod> boundMethods();
+  std::vector<BoundMethod> boundMethods();
 
   // What the shell is run with: the window, the menu ("Menu" > "关闭",
   // Ctrl+Q), the embedded page, the drag property, the bound methods and the
   // callbacks, all referring to this App.
-  shell::Options shellOptions();
+  Options shellOptions();
 
   // Creates, records and starts a new listener; a listener started by an
   // earlier run of the ready sequence is stopped first, so that every input
@@ -48,14 +50,14 @@ class App {
   void startGlobalKeyListener();
   void hideFromTaskbarImpl();
 
-  shell::Context* ctx() const { return ctx_.load(std::memory_order_acquire); }
+  Context* ctx() const { return ctx_.load(std::memory_order_acquire); }
   std::shared_ptr<KeyboardManager> keyboardManager() const;
 
  private:
   std::shared_ptr<KeyboardManager> replaceKeyboardManager(std::shared_ptr<KeyboardManager> next);
 
   Platform platform_;
-  std::atomic<shell::Context*> ctx_{nullptr};
+  std::atomic<Context*> ctx_{nullptr};
   mutable std::mutex managerLock_;
   std::shared_ptr<KeyboardManager> keyboardManager_;
   std::once_flag followingFocus_;
@@ -69,3 +71,5 @@ struct WindowSpot {
   std::int64_t y;
 };
 WindowSpot windowSpotFor(std::int64_t width, std::int64_t height);
+
+}  // namespace pocorin::core

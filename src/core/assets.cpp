@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace shell {
+namespace pocorin::core {
 
 std::optional<Asset> AssetSet::find(std::string_view path) const {
   // Query and fragment are not part of the file's name.
@@ -34,4 +34,4 @@ std::string_view mimeTypeFor(std::string_view path) {
   return "application/octet-stream";
 }
 
-}  // namespace shell
+}  // namespace pocorin::core

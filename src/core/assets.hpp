@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace shell {
+namespace pocorin::core {
 
 struct Asset {
   std::string_view path;  // "index.html", "cat_up.png", ...
@@ -42,4 +42,4 @@ const AssetSet& frontendAssets();
 // The page runtime's source (runtime.js), generated at build time.
 std::string_view runtimeSource();
 
-}  // namespace shell
+}  // namespace pocorin::core

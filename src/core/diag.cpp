@@ -5,7 +5,8 @@
 #include <string>
 #include <utility>
 
-namespace diag {
+namespace pocorin::core {
+
 namespace {
 
 std::mutex& outputLock() {
@@ -32,13 +33,13 @@ void write(std::FILE* stream, std::string_view text) {
 
 }  // namespace
 
-void line(std::string_view text) { write(stdout, text); }
-void errorLine(std::string_view text) { write(stderr, text); }
-void failed(std::string_view what) { write(stdout, std::string(what) + " failed"); }
+void printLine(std::string_view text) { write(stdout, text); }
+void printErrorLine(std::string_view text) { write(stderr, text); }
+void printFailed(std::string_view what) { write(stdout, std::string(what) + " failed"); }
 
 void setLineSink(std::function<void(std::string_view)> sink) {
   std::lock_guard guard(outputLock());
   lineSink() = std::move(sink);
 }
 
-}  // namespace diag
+}  // namespace pocorin::core

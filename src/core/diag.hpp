@@ -6,23 +6,23 @@
 #include <functional>
 #include <string_view>
 
-namespace diag {
+namespace pocorin::core {
 
 // Writes `text` and a line feed to standard output, flushed, never interleaved
 // with another thread's line.
-void line(std::string_view text);
+void printLine(std::string_view text);
 
 // The same on standard error.
-void errorLine(std::string_view text);
+void printErrorLine(std::string_view text);
 
 // For a catch (...) where nothing may escape (a C callback, a hook, a task's
 // body): the line "<what> failed". It names the place only, never what the
 // failing code was handling (that may be a key the user typed).
-void failed(std::string_view what);
+void printFailed(std::string_view what);
 
-// Test aid: while a sink is set, the lines of line() go to it instead of
+// Test aid: while a sink is set, the lines of printLine() go to it instead of
 // standard output, one call per line, without the line feed. An empty
 // function restores standard output. The sink runs under the output lock.
 void setLineSink(std::function<void(std::string_view)> sink);
 
-}  // namespace diag
+}  // namespace pocorin::core

@@ -5,7 +5,11 @@
 #include <optional>
 #include <string>
 
+namespace pocorin::core {
+
 using Error = std::optional<std::string>;
 
 // The text of an error as a diagnostic line shows it; "<nil>" for none.
 inline std::string errorText(const Error& error) { return error ? *error : "<nil>"; }
+
+}  // namespace pocorin::core

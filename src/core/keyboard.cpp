@@ -1,5 +1,7 @@
 #include "keyboard.hpp"
 
+namespace pocorin::core {
+
 namespace {
 
 KeyNameTable buildKeyNames() {
@@ -29,3 +31,5 @@ const std::string* keyName(std::uint32_t vkCode) {
   auto found = table.find(vkCode);
   return found == table.end() ? nullptr : &found->second;
 }
+
+}  // namespace pocorin::core

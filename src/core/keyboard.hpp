@@ -11,9 +11,9 @@
 
 #include "error.hpp"
 
-namespace shell {
+namespace pocorin::core {
+
 class Context;
-}
 
 using KeyCallback = std::function<void(const std::string& name)>;
 using MouseCallback = std::function<void()>;
@@ -23,7 +23,7 @@ class KeyboardManager {
   virtual ~KeyboardManager() = default;
   // Installs the listener on a thread of its own and waits until it reports
   // whether it could; an empty mouse callback listens to the keyboard only.
-  virtual Error Start(shell::Context* ctx, KeyCallback keyCallback, MouseCallback mouseCallback) = 0;
+  virtual Error Start(Context* ctx, KeyCallback keyCallback, MouseCallback mouseCallback) = 0;
   // Removes what Start installed. Callable from any thread, any number of times.
   virtual Error Stop() = 0;
 };
@@ -35,3 +35,5 @@ const KeyNameTable& keyNames();
 
 // The name of a virtual-key code, or nullptr when the key has none.
 const std::string* keyName(std::uint32_t vkCode);
+
+}  // namespace pocorin::core

@@ -1,13 +1,13 @@
 #include "listener.hpp"
 
-namespace listener {
+namespace pocorin::core {
 
 namespace {
 
 void print(std::string_view prefix, std::string_view text) {
   std::string line(prefix);
   line += text;
-  diag::line(line);
+  printLine(line);
 }
 
 }  // namespace
@@ -43,4 +43,4 @@ void DeliveryGuard::close() {
   open_ = false;
 }
 
-}  // namespace listener
+}  // namespace pocorin::core

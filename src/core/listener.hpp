@@ -13,7 +13,7 @@
 #include "diag.hpp"
 #include "error.hpp"
 
-namespace listener {
+namespace pocorin::core {
 
 // "<prefix>Starting global key listener...", "<prefix>Starting global mouse
 // listener (outside app window)...", "<prefix>Global key/mouse listener stopped".
@@ -51,7 +51,7 @@ class DeliveryGuard {
     try {
       call();
     } catch (...) {
-      diag::failed(what_);
+      printFailed(what_);
     }
     delivering_ = std::thread::id();
   }
@@ -67,4 +67,4 @@ class DeliveryGuard {
   std::atomic<std::thread::id> delivering_{};
 };
 
-}  // namespace listener
+}  // namespace pocorin::core

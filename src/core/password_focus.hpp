@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace pocorin::core {
+
 class PasswordFocus {
  public:
   virtual ~PasswordFocus() = default;
@@ -23,3 +25,5 @@ struct KeyEvent {
   nlohmann::json args;
 };
 KeyEvent keyEvent(const std::string& keyName, const PasswordFocus* focus);
+
+}  // namespace pocorin::core

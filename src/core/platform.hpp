@@ -12,9 +12,9 @@
 #include "keyboard.hpp"
 #include "password_focus.hpp"
 
-namespace shell {
+namespace pocorin::core {
+
 struct Options;
-}
 
 struct Platform {
   std::string linePrefix;  // "[Windows] " or "[Linux] ": begins the listener's and taskbar task's lines
@@ -25,7 +25,7 @@ struct Platform {
   std::function<void(std::string title)> hideFromTaskbar;
   // Creates the window hidden, loads the page and serves the UI loop until
   // quit (the desktop application shell); an error when it cannot run.
-  std::function<Error(const shell::Options& options)> runShell;
+  std::function<Error(const Options& options)> runShell;
   // Starts following the keyboard focus (App asks once a run) and returns
   // what tells whether a password field has it. Where it cannot tell (no
   // accessibility to ask), the platform has said so in one line and the
@@ -35,3 +35,5 @@ struct Platform {
 
 // The platform this program was built for.
 Platform nativePlatform();
+
+}  // namespace pocorin::core

@@ -15,7 +15,7 @@
 #include "error.hpp"
 #include "assets.hpp"
 
-namespace shell {
+namespace pocorin::core {
 
 // One monitor, in the order the system enumerates them. Sizes are physical
 // pixels of the monitor's full rectangle (docked bars included).
@@ -103,4 +103,4 @@ struct Options {
   std::function<void(Context&)> onDomReady;
 };
 
-}  // namespace shell
+}  // namespace pocorin::core

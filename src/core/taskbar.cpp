@@ -6,15 +6,17 @@
 
 #include "diag.hpp"
 
+namespace pocorin::core {
+
 namespace {
 
 constexpr std::string_view kSucceeded = "Successfully hidden from taskbar";
 constexpr std::string_view kFailed = "Failed to hide from taskbar after retries";
 
-void printLine(std::string_view prefix, std::string_view text) {
+void printPrefixed(std::string_view prefix, std::string_view text) {
   std::string whole(prefix);
   whole += text;
-  diag::line(whole);
+  printLine(whole);
 }
 
 }  // namespace
@@ -23,12 +25,12 @@ void retryTaskbarHiding(std::string_view linePrefix, const std::function<bool()>
                         const std::function<void()>& pause, int attempts) {
   for (int tries = attempts; tries > 0; --tries) {
     if (attempt()) {
-      printLine(linePrefix, kSucceeded);
+      printPrefixed(linePrefix, kSucceeded);
       return;
     }
     pause();
   }
-  printLine(linePrefix, kFailed);
+  printPrefixed(linePrefix, kFailed);
 }
 
 void startTaskbarTask(std::string linePrefix, std::function<bool()> attempt, TaskbarRetry retry) {
@@ -37,6 +39,8 @@ void startTaskbarTask(std::string linePrefix, std::function<bool()> attempt, Tas
       retryTaskbarHiding(linePrefix, attempt, [&retry] { std::this_thread::sleep_for(retry.wait); }, retry.attempts);
     }).detach();
   } catch (const std::system_error&) {
-    printLine(linePrefix, kFailed);
+    printPrefixed(linePrefix, kFailed);
   }
 }
+
+}  // namespace pocorin::core

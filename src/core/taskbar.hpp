@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace pocorin::core {
+
 struct TaskbarRetry {
   int attempts = 50;
   std::chrono::milliseconds wait{100};  // after each failed attempt
@@ -25,3 +27,5 @@ void retryTaskbarHiding(std::string_view linePrefix, const std::function<bool()>
 // The same on a detached thread, sleeping `retry.wait` between attempts.
 // When no thread can be started it prints the failure line at once.
 void startTaskbarTask(std::string linePrefix, std::function<bool()> attempt, TaskbarRetry retry = {});
+
+}  // namespace pocorin::core

@@ -4,7 +4,8 @@
 #include <cctype>
 #include <string>
 
-namespace shell {
+namespace pocorin::host {
+
 namespace {
 
 std::string lower(std::string_view text) {
@@ -63,4 +64,4 @@ bool fires(const Accelerator& accelerator, std::uint32_t vk, Modifiers held, boo
   return !repeat && vk == accelerator.vk && held == accelerator.modifiers;
 }
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace shell {
+namespace pocorin::host {
 
 struct Modifiers {
   bool ctrl = false;
@@ -33,4 +33,4 @@ std::optional<Accelerator> parseAccelerator(std::string_view text);
 // modifiers held, and not an auto-repeat of a key already down.
 bool fires(const Accelerator& accelerator, std::uint32_t vk, Modifiers held, bool repeat);
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -2,7 +2,8 @@
 
 #include <thread>
 
-namespace bridge {
+namespace pocorin::host {
+
 namespace {
 
 using nlohmann::json;
@@ -11,20 +12,20 @@ std::string encode(const json& value) {
   return value.dump(-1, ' ', /*ensure_ascii=*/true, json::error_handler_t::replace);
 }
 
-const char* paramName(shell::BoundMethod::Param param) {
+const char* paramName(core::BoundMethod::Param param) {
   switch (param) {
-    case shell::BoundMethod::Param::String: return "a string";
-    case shell::BoundMethod::Param::Number: return "a number";
-    case shell::BoundMethod::Param::Boolean: return "a boolean";
+    case core::BoundMethod::Param::String: return "a string";
+    case core::BoundMethod::Param::Number: return "a number";
+    case core::BoundMethod::Param::Boolean: return "a boolean";
   }
   return "a value";
 }
 
-bool fits(shell::BoundMethod::Param param, const json& value) {
+bool fits(core::BoundMethod::Param param, const json& value) {
   switch (param) {
-    case shell::BoundMethod::Param::String: return value.is_string();
-    case shell::BoundMethod::Param::Number: return value.is_number();
-    case shell::BoundMethod::Param::Boolean: return value.is_boolean();
+    case core::BoundMethod::Param::String: return value.is_string();
+    case core::BoundMethod::Param::Number: return value.is_number();
+    case core::BoundMethod::Param::Boolean: return value.is_boolean();
   }
   return false;
 }
@@ -47,33 +48,33 @@ std::optional<std::string> stringField(const json& message, const char* name) {
 
 }  // namespace
 
-Message parse(std::string_view text) {
-  if (text.size() > kMaxMessageBytes) return Invalid{std::nullopt, "message too large"};
+PageMessage parsePageMessage(std::string_view text) {
+  if (text.size() > kMaxMessageBytes) return InvalidMessage{std::nullopt, "message too large"};
   json message = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (message.is_discarded() || !message.is_object()) return Invalid{std::nullopt, "malformed message"};
+  if (message.is_discarded() || !message.is_object()) return InvalidMessage{std::nullopt, "malformed message"};
   auto type = stringField(message, "type");
-  if (!type) return Invalid{callId(message), "malformed message"};
-  if (*type == "quit") return Quit{};
-  if (*type == "drag") return Drag{};
+  if (!type) return InvalidMessage{callId(message), "malformed message"};
+  if (*type == "quit") return PageQuit{};
+  if (*type == "drag") return PageDrag{};
   if (*type == "resize") {
     auto name = stringField(message, "edge");
-    auto edge = name ? shell::edgeNamed(*name) : std::nullopt;
-    if (!edge) return Invalid{std::nullopt, "malformed message"};
-    return Resize{*edge};
+    auto edge = name ? edgeNamed(*name) : std::nullopt;
+    if (!edge) return InvalidMessage{std::nullopt, "malformed message"};
+    return PageResize{*edge};
   }
-  if (*type != "call") return Invalid{std::nullopt, "unknown message type"};
+  if (*type != "call") return InvalidMessage{std::nullopt, "unknown message type"};
 
   auto id = callId(message);
-  if (!id) return Invalid{std::nullopt, "malformed call: missing id"};
+  if (!id) return InvalidMessage{std::nullopt, "malformed call: missing id"};
   auto object = stringField(message, "object");
   auto method = stringField(message, "method");
-  if (!object || !method) return Invalid{id, "malformed call: missing method name"};
+  if (!object || !method) return InvalidMessage{id, "malformed call: missing method name"};
   auto args = message.find("args");
-  if (args == message.end() || !args->is_array()) return Invalid{id, "malformed call: arguments must be a list"};
-  return Call{*id, std::move(*object), std::move(*method), std::move(*args)};
+  if (args == message.end() || !args->is_array()) return InvalidMessage{id, "malformed call: arguments must be a list"};
+  return PageCall{*id, std::move(*object), std::move(*method), std::move(*args)};
 }
 
-Error checkArguments(const shell::BoundMethod& method, const json& args) {
+core::Error checkArguments(const core::BoundMethod& method, const json& args) {
   if (!args.is_array()) return "arguments must be a list";
   if (args.size() != method.params.size()) {
     return method.name + " takes " + std::to_string(method.params.size()) + " argument" +
@@ -110,7 +111,7 @@ std::string deliverScript(std::string_view message) {
 
 std::string emitScript(std::string_view name, const json& args) { return deliverScript(eventMessage(name, args)); }
 
-std::string runtimeScript(const shell::Options& options, bool probe) {
+std::string runtimeScript(const core::Options& options, bool probe) {
   json bindings = json::object();
   json names = json::array();
   for (const auto& method : options.methods) names.push_back(method.name);
@@ -121,7 +122,7 @@ std::string runtimeScript(const shell::Options& options, bool probe) {
                  {"resizeBand", 6},
                  {"maxMessageBytes", kMaxMessageBytes}};
   if (probe) config["probe"] = true;
-  std::string script(shell::runtimeSource());
+  std::string script(core::runtimeSource());
   const std::string_view open = "/*POCORIN_CONFIG*/";
   const std::string_view close = "/*END*/";
   auto begin = script.find(open);
@@ -132,11 +133,11 @@ std::string runtimeScript(const shell::Options& options, bool probe) {
   return script;
 }
 
-MethodBridge::MethodBridge(std::string object, std::vector<shell::BoundMethod> methods)
+MethodBridge::MethodBridge(std::string object, std::vector<core::BoundMethod> methods)
     : object_(std::move(object)), methods_(std::move(methods)) {}
 
-void MethodBridge::call(const Call& call, Reply reply) const {
-  const shell::BoundMethod* method = nullptr;
+void MethodBridge::call(const PageCall& call, Reply reply) const {
+  const core::BoundMethod* method = nullptr;
   if (call.object == object_) {
     for (const auto& candidate : methods_) {
       if (candidate.name == call.method) method = &candidate;
@@ -146,7 +147,7 @@ void MethodBridge::call(const Call& call, Reply reply) const {
     reply(rejectScript(call.id, "unknown method: " + call.object + "." + call.method));
     return;
   }
-  if (Error error = checkArguments(*method, call.args)) {
+  if (core::Error error = checkArguments(*method, call.args)) {
     reply(rejectScript(call.id, *error));
     return;
   }
@@ -166,4 +167,4 @@ void MethodBridge::call(const Call& call, Reply reply) const {
   }).detach();
 }
 
-}  // namespace bridge
+}  // namespace pocorin::host

@@ -16,36 +16,36 @@
 #include "edge.hpp"
 #include "core/shell.hpp"
 
-namespace bridge {
+namespace pocorin::host {
 
 inline constexpr std::size_t kMaxMessageBytes = 64 * 1024;
 
 // Page -> host messages.
-struct Call {
+struct PageCall {
   std::int64_t id = 0;
   std::string object;
   std::string method;
   nlohmann::json args;  // always an array
 };
-struct Quit {};
-struct Drag {};
-struct Resize {
-  shell::Edge edge;  // named "n", "s", "e", "w", "nw", "ne", "sw" or "se" in the message
+struct PageQuit {};
+struct PageDrag {};
+struct PageResize {
+  Edge edge;  // named "n", "s", "e", "w", "nw", "ne", "sw" or "se" in the message
 };
 // A message that cannot be acted on. When it still carried a usable call id,
 // the page's pending call is rejected with `error`.
-struct Invalid {
+struct InvalidMessage {
   std::optional<std::int64_t> id;
   std::string error;
 };
-using Message = std::variant<Call, Quit, Drag, Resize, Invalid>;
+using PageMessage = std::variant<PageCall, PageQuit, PageDrag, PageResize, InvalidMessage>;
 
 // Never throws; anything malformed becomes Invalid with an error text.
-Message parse(std::string_view text);
+PageMessage parsePageMessage(std::string_view text);
 
 // Checks a call's arguments against the method's parameters; the error text
 // when they do not fit.
-Error checkArguments(const shell::BoundMethod& method, const nlohmann::json& args);
+core::Error checkArguments(const core::BoundMethod& method, const nlohmann::json& args);
 
 // Host -> page scripts. Values are encoded as JSON (ASCII only), never pasted
 // into the script as text.
@@ -61,7 +61,7 @@ std::string deliverScript(std::string_view message);
 
 // The page runtime, configured with the bound methods and the drag property;
 // with `probe`, it reports the events it received to the host's test probe.
-std::string runtimeScript(const shell::Options& options, bool probe = false);
+std::string runtimeScript(const core::Options& options, bool probe = false);
 
 // Serves calls to the bound methods: checks the call, runs the method on a
 // task of its own and hands the answering script to `reply`, which a shell
@@ -69,12 +69,12 @@ std::string runtimeScript(const shell::Options& options, bool probe = false);
 class MethodBridge {
  public:
   using Reply = std::function<void(std::string script)>;
-  MethodBridge(std::string object, std::vector<shell::BoundMethod> methods);
-  void call(const Call& call, Reply reply) const;
+  MethodBridge(std::string object, std::vector<core::BoundMethod> methods);
+  void call(const PageCall& call, Reply reply) const;
 
  private:
   std::string object_;
-  std::vector<shell::BoundMethod> methods_;
+  std::vector<core::BoundMethod> methods_;
 };
 
-}  // namespace bridge
+}  // namespace pocorin::host

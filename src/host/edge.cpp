@@ -3,7 +3,8 @@
 #include <array>
 #include <utility>
 
-namespace shell {
+namespace pocorin::host {
+
 namespace {
 
 constexpr std::array<std::pair<Edge, std::string_view>, 8> kNames{{
@@ -33,4 +34,4 @@ std::string_view edgeName(Edge edge) {
   return {};
 }
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace shell {
+namespace pocorin::host {
 
 enum class Edge { North, South, East, West, NorthWest, NorthEast, SouthWest, SouthEast };
 
@@ -14,4 +14,4 @@ enum class Edge { North, South, East, West, NorthWest, NorthEast, SouthWest, Sou
 std::optional<Edge> edgeNamed(std::string_view name);
 std::string_view edgeName(Edge edge);
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace shell {
+namespace pocorin::host {
 
 void EventQueue::close() {
   open_ = false;
@@ -33,4 +33,4 @@ EventQueue::Batch EventQueue::take() {
   return batch;
 }
 
-}  // namespace shell
+}  // namespace pocorin::host

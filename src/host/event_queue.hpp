@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace pocorin::host {
 
 class EventQueue {
  public:
@@ -55,4 +55,4 @@ class EventQueue {
   bool open_ = false;
 };
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -5,7 +5,7 @@
 #include "core/app.hpp"
 #include "page_host.hpp"
 
-namespace shell {
+namespace pocorin::host {
 
 bool mostlyOnScreen(const Area& given, const std::vector<Area>& workAreas) {
   Area window = given;
@@ -48,13 +48,13 @@ bool mostlyOnScreen(const Area& given, const std::vector<Area>& workAreas) {
 bool keepOnScreen(PageBackend& backend) {
   const Desktop desktop = backend.desktop();
   if (desktop.workAreas.empty() || mostlyOnScreen(desktop.window, desktop.workAreas)) return false;
-  const ScreenList list = backend.listScreens();
+  const core::ScreenList list = backend.listScreens();
   if (list.error || list.screens.empty()) return false;
-  auto primary = std::find_if(list.screens.begin(), list.screens.end(), [](const Screen& s) { return s.isPrimary; });
-  const Screen& screen = primary != list.screens.end() ? *primary : list.screens.front();
-  const WindowSpot spot = windowSpotFor(screen.width, screen.height);
+  auto primary = std::find_if(list.screens.begin(), list.screens.end(), [](const core::Screen& s) { return s.isPrimary; });
+  const core::Screen& screen = primary != list.screens.end() ? *primary : list.screens.front();
+  const core::WindowSpot spot = core::windowSpotFor(screen.width, screen.height);
   backend.placeOnPrimary(spot.x, spot.y);
   return true;
 }
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace shell {
+namespace pocorin::host {
 
 class PageBackend;
 
@@ -39,4 +39,4 @@ bool mostlyOnScreen(const Area& window, const std::vector<Area>& workAreas);
 // true when it moved it. Without a work area or a screen list it does nothing.
 bool keepOnScreen(PageBackend& backend);
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -9,7 +9,8 @@
 
 #include "core/diag.hpp"
 
-namespace shell {
+namespace pocorin::host {
+
 namespace {
 
 template <class... Ts>
@@ -27,9 +28,9 @@ void guarded(const char* what, const std::function<void()>& callback) {
   try {
     callback();
   } catch (const std::exception& failure) {
-    diag::line(std::string(what) + " failed: " + failure.what());
+    core::printLine(std::string(what) + " failed: " + failure.what());
   } catch (...) {
-    diag::failed(what);
+    core::printFailed(what);
   }
 }
 
@@ -45,10 +46,10 @@ void onTaskOfItsOwn(std::function<void()> task) {
 }  // namespace
 
 void PageBackend::deliver(std::string message, EventQueue::Clock::time_point) {
-  evaluate(bridge::deliverScript(message));
+  evaluate(deliverScript(message));
 }
 
-PageHost::PageHost(const Options& options, PageBackend& backend, probe::Probe* probe)
+PageHost::PageHost(const core::Options& options, PageBackend& backend, Probe* probe)
     : options_(options),
       backend_(backend),
       probe_(probe),
@@ -61,8 +62,8 @@ PageHost::PageHost(const Options& options, PageBackend& backend, probe::Probe* p
   startupDone_ = none.get_future().share();
 }
 
-void PageHost::collectAccelerators(const std::vector<MenuItem>& items) {
-  for (const MenuItem& item : items) {
+void PageHost::collectAccelerators(const std::vector<core::MenuItem>& items) {
+  for (const core::MenuItem& item : items) {
     if (auto keys = parseAccelerator(item.accelerator); keys && item.action) {
       accelerators_.push_back({*keys, item.action});
     }
@@ -76,9 +77,9 @@ void PageHost::quit() {
   backend_.post([this] { backend_.quit(); });
 }
 
-ScreenList PageHost::screens() {
+core::ScreenList PageHost::screens() {
   if (onUiThread()) return backend_.listScreens();
-  auto answer = std::make_shared<std::promise<ScreenList>>();
+  auto answer = std::make_shared<std::promise<core::ScreenList>>();
   auto future = answer->get_future();
   if (finished_.load() || !backend_.post([this, answer] { answer->set_value(backend_.listScreens()); })) {
     return {{}, kNotRunning};
@@ -100,7 +101,7 @@ void PageHost::runScript(std::string script) {
 
 void PageHost::emit(std::string name, nlohmann::json args) {
   if (probe_) probe_->event(name);
-  backend_.post([this, message = bridge::eventMessage(name, args), sent = EventQueue::Clock::now()]() mutable {
+  backend_.post([this, message = eventMessage(name, args), sent = EventQueue::Clock::now()]() mutable {
     backend_.deliver(std::move(message), sent);
   });
 }
@@ -132,7 +133,7 @@ void PageHost::started() {
 void PageHost::finish() { finished_.store(true); }
 
 void PageHost::pageMessage(std::string_view text) {
-  if (probe_ && probe::Probe::isReport(text)) {
+  if (probe_ && Probe::isReport(text)) {
     probe_->report(text);
     return;
   }
@@ -145,17 +146,17 @@ void PageHost::pageMessage(std::string_view text) {
 
 void PageHost::dispatch(std::string_view text) {
   std::visit(Overloaded{
-                 [this](const bridge::Call& call) {
+                 [this](const PageCall& call) {
                    bridge_.call(call, [this](std::string script) { runScript(std::move(script)); });
                  },
-                 [this](const bridge::Quit&) { backend_.quit(); },
-                 [this](const bridge::Drag&) { backend_.beginMove(); },
-                 [this](const bridge::Resize& resize) { backend_.beginResize(resize.edge); },
-                 [this](const bridge::Invalid& invalid) {
-                   if (invalid.id) backend_.evaluate(bridge::rejectScript(*invalid.id, invalid.error));
+                 [this](const PageQuit&) { backend_.quit(); },
+                 [this](const PageDrag&) { backend_.beginMove(); },
+                 [this](const PageResize& resize) { backend_.beginResize(resize.edge); },
+                 [this](const InvalidMessage& invalid) {
+                   if (invalid.id) backend_.evaluate(rejectScript(*invalid.id, invalid.error));
                  },
              },
-             bridge::parse(text));
+             parsePageMessage(text));
 }
 
 void PageHost::loadCompleted() {
@@ -191,4 +192,4 @@ bool PageHost::keyDown(std::uint32_t vk, Modifiers held, bool repeat) {
   return false;
 }
 
-}  // namespace shell
+}  // namespace pocorin::host

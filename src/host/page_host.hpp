@@ -36,7 +36,7 @@
 #include "probe.hpp"
 #include "core/shell.hpp"
 
-namespace shell {
+namespace pocorin::host {
 
 class PageBackend {
  public:
@@ -60,7 +60,7 @@ class PageBackend {
   virtual void quit() = 0;
   // Shows the window (called once).
   virtual void show() = 0;
-  virtual ScreenList listScreens() = 0;
+  virtual core::ScreenList listScreens() = 0;
   // As Context::setPosition.
   virtual void setPosition(std::int64_t x, std::int64_t y) = 0;
 
@@ -77,17 +77,17 @@ class PageBackend {
   virtual void placeOnPrimary(std::int64_t x, std::int64_t y) = 0;
 };
 
-class PageHost final : public Context {
+class PageHost final : public core::Context {
  public:
   // On the UI thread. `probe` (may be null) takes the page's probe reports.
   // The backend outlives the page host.
-  PageHost(const Options& options, PageBackend& backend, probe::Probe* probe = nullptr);
+  PageHost(const core::Options& options, PageBackend& backend, Probe* probe = nullptr);
   PageHost(const PageHost&) = delete;
   PageHost& operator=(const PageHost&) = delete;
 
   // Context: any thread.
   void quit() override;
-  ScreenList screens() override;
+  core::ScreenList screens() override;
   void setPosition(std::int64_t x, std::int64_t y) override;
   void runScript(std::string script) override;
   void emit(std::string name, nlohmann::json args) override;
@@ -112,7 +112,7 @@ class PageHost final : public Context {
   static constexpr int kMaxReloads = 3;
   bool shown() const { return shown_; }
   // The options the run was started with (a copy the page host keeps).
-  const Options& options() const { return options_; }
+  const core::Options& options() const { return options_; }
   // A key-down at the window: true when it belongs to a menu accelerator
   // (fired unless it is a repeat), so that the page must not see it.
   bool keyDown(std::uint32_t vk, Modifiers held, bool repeat);
@@ -126,15 +126,15 @@ class PageHost final : public Context {
     Accelerator keys;
     std::function<void()> action;
   };
-  void collectAccelerators(const std::vector<MenuItem>& items);
+  void collectAccelerators(const std::vector<core::MenuItem>& items);
   bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
   void dispatch(std::string_view text);
   void started();
 
-  const Options options_;
+  const core::Options options_;
   PageBackend& backend_;
-  probe::Probe* probe_;
-  bridge::MethodBridge bridge_;
+  Probe* probe_;
+  MethodBridge bridge_;
   std::vector<MenuAccelerator> accelerators_;
   std::thread::id uiThread_;
   std::atomic<bool> finished_{false};
@@ -148,4 +148,4 @@ class PageHost final : public Context {
   int reloadsSinceLoad_ = 0;
 };
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -13,7 +13,7 @@
 
 #include "core/assets.hpp"
 
-namespace shell {
+namespace pocorin::host {
 
 struct PageOrigin {
   std::string_view base;  // "app://pocorin/": scheme, host and the slash after it
@@ -46,6 +46,6 @@ struct PageResponse {
 // The answer to a request for `uri`: the asset at its path (query and
 // fragment ignored) with its MIME type, or 404 for a path not in the set or a
 // URI outside `origin`.
-PageResponse respond(const AssetSet& assets, const PageOrigin& origin, std::string_view uri);
+PageResponse respond(const core::AssetSet& assets, const PageOrigin& origin, std::string_view uri);
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace probe {
+namespace pocorin::host {
+
 namespace {
 
 std::int64_t micros(Probe::Clock::time_point time) {
@@ -137,7 +138,7 @@ const char* Probe::firstFrameScript() {
 })();)JS";
 }
 
-Probe& instance() {
+Probe& probeInstance() {
   static Probe probe([] {
     const char* path = std::getenv("POCORIN_TEST_PROBE");
     return std::string(path ? path : "");
@@ -145,4 +146,4 @@ Probe& instance() {
   return probe;
 }
 
-}  // namespace probe
+}  // namespace pocorin::host

@@ -47,7 +47,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace probe {
+namespace pocorin::host {
 
 class Probe {
  public:
@@ -94,6 +94,6 @@ class Probe {
 };
 
 // The process's probe, configured from POCORIN_TEST_PROBE on first use.
-Probe& instance();
+Probe& probeInstance();
 
-}  // namespace probe
+}  // namespace pocorin::host

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-namespace shell {
+namespace pocorin::host {
 
 // A new `Shell` made from `args`, alive until the process ends. Any thread.
 template <class Shell, class... Args>
@@ -19,4 +19,4 @@ Shell& keepForever(Args&&... args) {
   return shells.emplace_back(std::forward<Args>(args)...);
 }
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -3,9 +3,9 @@
 #include "on_screen.hpp"
 #include "page_host.hpp"
 
-namespace shell {
+namespace pocorin::host {
 
-TrayMenu::TrayMenu(const TrayOptions& options, PageBackend& backend) : options_(options), backend_(backend) {}
+TrayMenu::TrayMenu(const core::TrayOptions& options, PageBackend& backend) : options_(options), backend_(backend) {}
 
 std::vector<TrayEntry> TrayMenu::entries() const {
   return {{TrayCommand::ShowHide, backend_.visible() ? kTrayHide : kTrayShow},
@@ -40,4 +40,4 @@ void TrayMenu::bringBack() {
   backend_.raise();
 }
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -16,7 +16,7 @@
 
 #include "core/shell.hpp"
 
-namespace shell {
+namespace pocorin::host {
 
 class PageBackend;
 
@@ -36,7 +36,7 @@ inline constexpr const char* kTrayClose = "关闭";
 class TrayMenu {
  public:
   // Both outlive the menu.
-  TrayMenu(const TrayOptions& options, PageBackend& backend);
+  TrayMenu(const core::TrayOptions& options, PageBackend& backend);
 
   // The items in order; the toggle's label says what it will do now.
   std::vector<TrayEntry> entries() const;
@@ -46,8 +46,8 @@ class TrayMenu {
  private:
   void bringBack();
 
-  const TrayOptions& options_;
+  const core::TrayOptions& options_;
   PageBackend& backend_;
 };
 
-}  // namespace shell
+}  // namespace pocorin::host

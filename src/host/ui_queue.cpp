@@ -4,7 +4,7 @@
 
 #include "core/diag.hpp"
 
-namespace shell {
+namespace pocorin::host {
 
 void UiQueue::open(std::function<void()> wake) {
   std::lock_guard guard(lock_);
@@ -33,7 +33,7 @@ void UiQueue::runPending() {
     try {
       task();
     } catch (...) {
-      diag::failed("a task of the UI thread");
+      core::printFailed("a task of the UI thread");
     }
   }
 }
@@ -46,4 +46,4 @@ void UiQueue::close() {
   runPending();
 }
 
-}  // namespace shell
+}  // namespace pocorin::host

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-namespace shell {
+namespace pocorin::host {
 
 class UiQueue {
  public:
@@ -30,4 +30,4 @@ class UiQueue {
   bool woken_ = false;  // a wake-up is on its way
 };
 
-}  // namespace shell
+}  // namespace pocorin::host

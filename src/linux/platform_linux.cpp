@@ -18,13 +18,17 @@
 #include "session_listener.hpp"
 #include "x11/keyboard_x11.hpp"  // startX11TaskbarHiding
 
-Platform nativePlatform() {
+namespace pocorin {
+
+core::Platform core::nativePlatform() {
   return {"[Linux] ",
-          [] { return linuxinput::newSessionKeyboardManager(); },
-          [](std::string title) { startX11TaskbarHiding(std::move(title)); }, shell::runGtk,
-          []() -> std::shared_ptr<PasswordFocus> {
-            auto focus = std::make_shared<linuxa11y::AtspiPasswordFocus>();
-            if (!focus->problem().empty()) diag::line("[Linux] Password fields cannot be recognised: " + focus->problem());
+          [] { return linux::newSessionKeyboardManager(); },
+          [](std::string title) { linux::x11::startX11TaskbarHiding(std::move(title)); }, linux::gtk::runGtk,
+          []() -> std::shared_ptr<core::PasswordFocus> {
+            auto focus = std::make_shared<linux::a11y::AtspiPasswordFocus>();
+            if (!focus->problem().empty()) core::printLine("[Linux] Password fields cannot be recognised: " + focus->problem());
             return focus;
           }};
 }
+
+}  // namespace pocorin

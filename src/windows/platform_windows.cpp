@@ -15,28 +15,36 @@
 #include "session/session_lock_win32.hpp"
 #include "shell/shell_win32.hpp"
 
+namespace pocorin::windows {
+
 namespace {
 
-std::shared_ptr<KeyboardManager> newListener() {
-  SessionLock& lock = SessionLock::forProcess();
+std::shared_ptr<core::KeyboardManager> newListener() {
+  session::SessionLock& lock = session::SessionLock::forProcess();
   static std::once_flag said;
   std::call_once(said, [&lock] {
-    if (!lock.problem().empty()) diag::line("[Windows] Not pausing input while the session is locked: " + lock.problem());
+    if (!lock.problem().empty()) core::printLine("[Windows] Not pausing input while the session is locked: " + lock.problem());
   });
-  auto listener = WindowsKeyboardManager::create();
+  auto listener = input::WindowsKeyboardManager::create();
   listener->inputAllowed = [&lock] { return lock.allowed(); };
   return listener;
 }
 
-std::shared_ptr<PasswordFocus> followPasswordFocus() {
-  auto focus = std::make_shared<WindowsPasswordFocus>();
-  if (!focus->problem().empty()) diag::line("[Windows] Password fields cannot be recognised: " + focus->problem());
+std::shared_ptr<core::PasswordFocus> followPasswordFocus() {
+  auto focus = std::make_shared<input::WindowsPasswordFocus>();
+  if (!focus->problem().empty()) core::printLine("[Windows] Password fields cannot be recognised: " + focus->problem());
   return focus;
 }
 
 }  // namespace
 
-Platform nativePlatform() {
-  return {"[Windows] ", newListener, [](std::string title) { startTaskbarHiding(std::move(title)); },
-          [](const shell::Options& options) { return shell::win32::run(options, {}); }, followPasswordFocus};
+}  // namespace pocorin::windows
+
+namespace pocorin {
+
+core::Platform core::nativePlatform() {
+  return {"[Windows] ", windows::newListener, [](std::string title) { windows::input::startTaskbarHiding(std::move(title)); },
+          [](const core::Options& options) { return windows::shell::run(options, {}); }, windows::followPasswordFocus};
 }
+
+}  // namespace pocorin

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace shell {
+namespace pocorin::windows::webview2 {
 
 StubWebView::StubWebView(Handlers handlers, bool autoLoad, std::function<void(const std::string&)> onScript)
     : handlers_(std::move(handlers)), autoLoad_(autoLoad), onScript_(std::move(onScript)) {}
@@ -14,7 +14,7 @@ void StubWebView::addDocumentStartScript(std::string script) {
   startScripts_.push_back(std::move(script));
 }
 
-void StubWebView::navigate(const AssetSet& assets) {
+void StubWebView::navigate(const core::AssetSet& assets) {
   bool found = assets.find("index.html").has_value();
   {
     std::lock_guard guard(lock_);
@@ -98,4 +98,4 @@ WebViewFactory stubWebViewFactory(bool autoLoad, std::function<void(const std::s
   };
 }
 
-}  // namespace shell
+}  // namespace pocorin::windows::webview2

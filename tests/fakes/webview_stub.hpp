@@ -11,7 +11,7 @@
 
 #include "windows/webview2/webview.hpp"
 
-namespace shell {
+namespace pocorin::windows::webview2 {
 
 class StubWebView : public WebView {
  public:
@@ -21,7 +21,7 @@ class StubWebView : public WebView {
   StubWebView(Handlers handlers, bool autoLoad, std::function<void(const std::string&)> onScript = {});
 
   void addDocumentStartScript(std::string script) override;
-  void navigate(const AssetSet& assets) override;
+  void navigate(const core::AssetSet& assets) override;
   void reload() override;
   void executeScript(std::string script) override;
   void resize(int width, int height) override;
@@ -57,4 +57,4 @@ class StubWebView : public WebView {
 WebViewFactory stubWebViewFactory(bool autoLoad, std::function<void(const std::string&)> onScript = {},
                                   std::function<void(StubWebView&)> created = {});
 
-}  // namespace shell
+}  // namespace pocorin::windows::webview2

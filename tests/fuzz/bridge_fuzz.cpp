@@ -7,18 +7,20 @@
 
 #include "host/bridge.hpp"
 
+using namespace pocorin;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  bridge::Message message = bridge::parse(text);
-  if (auto* call = std::get_if<bridge::Call>(&message)) {
-    using P = shell::BoundMethod::Param;
-    static const shell::BoundMethod greet{"Greet", {P::String}, nullptr};
-    static const shell::BoundMethod move{"Move", {P::Number, P::Boolean}, nullptr};
-    (void)bridge::checkArguments(greet, call->args);
-    (void)bridge::checkArguments(move, call->args);
-    (void)bridge::resolveScript(call->id, call->args);
-    (void)bridge::rejectScript(call->id, call->method);
-    (void)bridge::emitScript(call->object, call->args);
+  host::PageMessage message = host::parsePageMessage(text);
+  if (auto* call = std::get_if<host::PageCall>(&message)) {
+    using P = core::BoundMethod::Param;
+    static const core::BoundMethod greet{"Greet", {P::String}, nullptr};
+    static const core::BoundMethod move{"Move", {P::Number, P::Boolean}, nullptr};
+    (void)host::checkArguments(greet, call->args);
+    (void)host::checkArguments(move, call->args);
+    (void)host::resolveScript(call->id, call->args);
+    (void)host::rejectScript(call->id, call->method);
+    (void)host::emitScript(call->object, call->args);
   }
   return 0;
 }

@@ -14,7 +14,7 @@
 #include "linux/input/gio_bus.hpp"
 #include "linux/input/glib_loop.hpp"
 
-namespace linuxa11y {
+namespace pocorin::linux::a11y {
 
 namespace {
 
@@ -23,10 +23,10 @@ constexpr const char* kRegistryPath = "/org/a11y/atspi/registry";
 constexpr const char* kFocusEvent = "object:state-changed:focused";
 constexpr int kCallTimeoutMs = 2000;
 
-using linuxinput::ErrorPtr;
+using input::ErrorPtr;
 
 GDBusConnection* connectTo(const std::string& address) {
-  return address.empty() ? nullptr : linuxinput::connectToBus(address);
+  return address.empty() ? nullptr : input::connectToBus(address);
 }
 
 // The session bus's address, without starting one: GIO would launch a bus
@@ -219,11 +219,11 @@ AtspiPasswordFocus::AtspiPasswordFocus(std::string busAddress)
   loop_->loop = g_main_loop_new(loop_->context, FALSE);
   loop_->self = loop_;
   auto run = [loop = loop_, busAddress = std::move(busAddress)] { loop->run(busAddress); };
-  if (!linuxinput::startLoopThread(loop_, std::move(run))) state_->problem = "no accessibility bus";
+  if (!input::startLoopThread(loop_, std::move(run))) state_->problem = "no accessibility bus";
 }
 
 AtspiPasswordFocus::~AtspiPasswordFocus() {
-  if (loop_ && loop_->context) linuxinput::quitLoopOn(loop_->context, loop_->loop);
+  if (loop_ && loop_->context) input::quitLoopOn(loop_->context, loop_->loop);
 }
 
-}  // namespace linuxa11y
+}  // namespace pocorin::linux::a11y

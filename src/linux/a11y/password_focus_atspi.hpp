@@ -23,9 +23,9 @@
 
 #include "core/password_focus.hpp"
 
-namespace linuxa11y {
+namespace pocorin::linux::a11y {
 
-class AtspiPasswordFocus final : public PasswordFocus {
+class AtspiPasswordFocus final : public core::PasswordFocus {
  public:
   // `busAddress`: the accessibility bus; empty to find it as AT-SPI programs
   // do ($AT_SPI_BUS_ADDRESS, else org.a11y.Bus on the session bus). Returns
@@ -51,4 +51,4 @@ class AtspiPasswordFocus final : public PasswordFocus {
   std::shared_ptr<Loop> loop_;
 };
 
-}  // namespace linuxa11y
+}  // namespace pocorin::linux::a11y

@@ -2,7 +2,7 @@
 
 #include "core/keyboard.hpp"
 
-namespace linuxinput {
+namespace pocorin::linux::evdev {
 
 namespace {
 constexpr int kReleased = 0;
@@ -23,9 +23,9 @@ Decoded EventDecoder::feed(int device, const input_event& event, bool replayed) 
   if (modifiers_.systemKey()) return {};
   const auto vkCode = keys_.vkCode(code, group_);
   if (!vkCode) return {};
-  const std::string* name = keyName(*vkCode);
+  const std::string* name = core::keyName(*vkCode);
   if (!name) return {};
   return {Decoded::Kind::Key, name};
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::evdev

@@ -20,7 +20,7 @@
 #include "linux/input/layout_keys.hpp"
 #include "linux/input/modifiers.hpp"
 
-namespace linuxinput {
+namespace pocorin::linux::evdev {
 
 struct Decoded {
   enum class Kind { Nothing, Key, LeftPress };
@@ -34,15 +34,15 @@ class EventDecoder {
   // The device is gone (unplugged, or closed): its held keys are forgotten.
   void forget(int device) { modifiers_.forget(device); }
   // Keys are named by `keys` in `group` from now on.
-  void useLayout(const LayoutKeys& keys, unsigned group) {
+  void useLayout(const input::LayoutKeys& keys, unsigned group) {
     keys_ = keys;
     group_ = group;
   }
 
  private:
-  ModifierKeys modifiers_;
-  LayoutKeys keys_;
+  input::ModifierKeys modifiers_;
+  input::LayoutKeys keys_;
   unsigned group_ = 0;
 };
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::evdev

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace linuxinput {
+namespace pocorin::linux::evdev {
 
 namespace {
 constexpr const char* kGroup = "input";
@@ -68,4 +68,4 @@ std::string accessDiagnosis(const AccessFacts& facts) {
          " and log in again, or install the udev uaccess rule that README shows." + kFallback;
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::evdev

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace linuxinput {
+namespace pocorin::linux::evdev {
 
 struct AccessFacts {
   std::string folder;          // "/dev/input"
@@ -28,4 +28,4 @@ void gatherGroupFacts(AccessFacts& facts);
 // keyboard could be opened; empty when a keyboard was opened.
 std::string accessDiagnosis(const AccessFacts& facts);
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::evdev

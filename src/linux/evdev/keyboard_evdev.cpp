@@ -32,11 +32,13 @@
 #include "linux/input/keymap_source.hpp"
 #include "linux/input/own_pointer.hpp"
 
+namespace pocorin::linux::evdev {
+
 namespace {
 
 constexpr const char* kLinePrefix = "[Linux] ";
 
-void printLine(const std::string& text) { diag::line(kLinePrefix + text); }
+void printLine(const std::string& text) { core::printLine(kLinePrefix + text); }
 
 // A file descriptor that closes itself.
 class Fd {
@@ -69,8 +71,8 @@ struct EvdevFree {
 
 bool isEventNode(const std::string& name) { return name.rfind("event", 0) == 0; }
 
-linuxinput::Ms eventTime(const input_event& event) {
-  return static_cast<linuxinput::Ms>(event.input_event_sec) * 1000 + event.input_event_usec / 1000;
+input::Ms eventTime(const input_event& event) {
+  return static_cast<input::Ms>(event.input_event_sec) * 1000 + event.input_event_usec / 1000;
 }
 
 }  // namespace
@@ -89,19 +91,19 @@ struct EvdevKeyboardManager::Session {
 
   std::string folder;
   std::function<bool()> inputAllowed;
-  linuxinput::OwnPointer* pointer = nullptr;
-  KeyCallback keyCallback;
-  MouseCallback mouseCallback;
+  input::OwnPointer* pointer = nullptr;
+  core::KeyCallback keyCallback;
+  core::MouseCallback mouseCallback;
 
   Fd wake;    // eventfd: Stop's signal
   Fd notify;  // inotify on the folder
-  std::unique_ptr<linuxinput::KeymapSource> keymap;
+  std::unique_ptr<input::KeymapSource> keymap;
   bool keymapLost = false;  // its connection hung up: the last keys stay
   std::vector<Device> devices;
   int nextId = 1;
-  linuxinput::EventDecoder decoder;
+  EventDecoder decoder;
   std::atomic<bool> stopping{false};
-  listener::DeliveryGuard delivery{std::string(kLinePrefix) + "a callback"};
+  core::DeliveryGuard delivery{std::string(kLinePrefix) + "a callback"};
   std::atomic<int> keyboards{0};
   std::atomic<int> mice{0};
 
@@ -148,7 +150,7 @@ struct EvdevKeyboardManager::Session {
   }
 
   // The folder as it is now; on the calling thread (Start's).
-  void scan(linuxinput::AccessFacts& facts) {
+  void scan(AccessFacts& facts) {
     DIR* dir = opendir(folder.c_str());
     facts.folderExists = dir != nullptr;
     if (!dir) return;
@@ -184,18 +186,18 @@ struct EvdevKeyboardManager::Session {
       if (status < 0) return false;  // -ENODEV when unplugged, or another error
       const bool replayed = status == LIBEVDEV_READ_STATUS_SYNC;
       if (replayed) flags = LIBEVDEV_READ_FLAG_SYNC;
-      const linuxinput::Decoded decoded = decoder.feed(device.id, event, replayed);
+      const Decoded decoded = decoder.feed(device.id, event, replayed);
       if (!open) continue;
       switch (decoded.kind) {
-        case linuxinput::Decoded::Kind::Key:
+        case Decoded::Kind::Key:
           if (keyCallback) delivery.deliver([&] { keyCallback(*decoded.name); });
           break;
-        case linuxinput::Decoded::Kind::LeftPress:
+        case Decoded::Kind::LeftPress:
           if (device.mouse) {
-            pointer->devicePress(linuxinput::fromEventTime(eventTime(event), linuxinput::monotonicNow()));
+            pointer->devicePress(input::fromEventTime(eventTime(event), input::monotonicNow()));
           }
           break;
-        case linuxinput::Decoded::Kind::Nothing: break;
+        case Decoded::Kind::Nothing: break;
       }
     }
   }
@@ -223,15 +225,15 @@ struct EvdevKeyboardManager::Session {
   }
 
   void deliverClicks() {
-    const int outside = pointer->decide(linuxinput::monotonicNow());
+    const int outside = pointer->decide(input::monotonicNow());
     for (int click = 0; click < outside && mouseCallback; ++click) delivery.deliver([&] { mouseCallback(); });
   }
 
   int timeout() const {
     const auto next = pointer->nextDecision();
     if (!next || !mouseCallback) return -1;
-    const linuxinput::Ms wait = *next - linuxinput::monotonicNow();
-    return static_cast<int>(std::clamp<linuxinput::Ms>(wait, 0, 1000));
+    const input::Ms wait = *next - input::monotonicNow();
+    return static_cast<int>(std::clamp<input::Ms>(wait, 0, 1000));
   }
 
   void followKeymap() {
@@ -297,12 +299,12 @@ EvdevKeyboardManager::EvdevKeyboardManager(EvdevSettings settings) : settings_(s
 
 EvdevKeyboardManager::~EvdevKeyboardManager() { end(); }
 
-Error EvdevKeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, MouseCallback mouseCallback) {
+core::Error EvdevKeyboardManager::Start(core::Context* ctx, core::KeyCallback keyCallback, core::MouseCallback mouseCallback) {
   end();  // a second Start replaces the first listener
   auto session = std::make_shared<Session>();
   session->folder = settings_.folder;
   session->inputAllowed = settings_.inputAllowed;
-  session->pointer = settings_.pointer ? settings_.pointer : &linuxinput::OwnPointer::instance();
+  session->pointer = settings_.pointer ? settings_.pointer : &input::OwnPointer::instance();
   session->keyCallback = std::move(keyCallback);
   session->mouseCallback = std::move(mouseCallback);
   session->wake = Fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -313,10 +315,10 @@ Error EvdevKeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, 
                         IN_CREATE | IN_ATTRIB | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM) < 0) {
     session->notify.reset();
   }
-  linuxinput::AccessFacts facts;
+  AccessFacts facts;
   facts.folder = settings_.folder;
   session->scan(facts);
-  if (facts.keyboards == 0) linuxinput::gatherGroupFacts(facts);
+  if (facts.keyboards == 0) gatherGroupFacts(facts);
   {
     std::lock_guard guard(lock_);
     ctx_ = ctx;
@@ -325,8 +327,8 @@ Error EvdevKeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, 
   }
   if (facts.keyboards == 0 || !session->wake) return kNoReadableKeyboard;  // the session closes what it opened
   if (settings_.keymap) session->keymap = settings_.keymap();
-  listener::printKeyListenerStarting(kLinePrefix);
-  if (session->mouseCallback) listener::printMouseListenerStarting(kLinePrefix);
+  core::printKeyListenerStarting(kLinePrefix);
+  if (session->mouseCallback) core::printMouseListenerStarting(kLinePrefix);
   std::lock_guard guard(lock_);
   try {
     thread_ = std::thread([session] { session->run(); });
@@ -359,9 +361,9 @@ void EvdevKeyboardManager::end() {
   }
 }
 
-Error EvdevKeyboardManager::Stop() {
+core::Error EvdevKeyboardManager::Stop() {
   end();
-  listener::printStopped(kLinePrefix);
+  core::printStopped(kLinePrefix);
   return std::nullopt;
 }
 
@@ -370,7 +372,7 @@ bool EvdevKeyboardManager::running() const {
   return running_;
 }
 
-linuxinput::AccessFacts EvdevKeyboardManager::accessFacts() const {
+AccessFacts EvdevKeyboardManager::accessFacts() const {
   std::lock_guard guard(lock_);
   return facts_;
 }
@@ -380,3 +382,5 @@ EvdevKeyboardManager::OpenDevices EvdevKeyboardManager::openDevices() const {
   if (!session_) return {};
   return {session_->keyboards.load(), session_->mice.load()};
 }
+
+}  // namespace pocorin::linux::evdev

@@ -25,20 +25,22 @@
 #include "core/keyboard.hpp"
 #include "input_access.hpp"
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 class KeymapSource;
 class OwnPointer;
-}
+}  // namespace pocorin::linux::input
+
+namespace pocorin::linux::evdev {
 
 struct EvdevSettings {
   std::string folder = "/dev/input";
   std::function<bool()> inputAllowed;            // the privacy gate; empty: always
-  linuxinput::OwnPointer* pointer = nullptr;     // our window's pointer; nullptr: the process's
+  input::OwnPointer* pointer = nullptr;     // our window's pointer; nullptr: the process's
   // Made at each Start; empty, or nothing made: keys by position.
-  std::function<std::unique_ptr<linuxinput::KeymapSource>()> keymap;
+  std::function<std::unique_ptr<input::KeymapSource>()> keymap;
 };
 
-class EvdevKeyboardManager final : public KeyboardManager {
+class EvdevKeyboardManager final : public core::KeyboardManager {
  public:
   explicit EvdevKeyboardManager(EvdevSettings settings = {});
   EvdevKeyboardManager(const EvdevKeyboardManager&) = delete;
@@ -49,11 +51,11 @@ class EvdevKeyboardManager final : public KeyboardManager {
   // Opens the folder's keyboards (and mice, with a mouse callback) and starts
   // the listener thread. Fails with "no readable keyboard" when no keyboard
   // could be opened; accessFacts() then tells why.
-  Error Start(shell::Context* ctx, KeyCallback keyCallback, MouseCallback mouseCallback) override;
-  Error Stop() override;
+  core::Error Start(core::Context* ctx, core::KeyCallback keyCallback, core::MouseCallback mouseCallback) override;
+  core::Error Stop() override;
 
   bool running() const;
-  linuxinput::AccessFacts accessFacts() const;
+  AccessFacts accessFacts() const;
 
   struct OpenDevices {
     int keyboards = 0;
@@ -69,11 +71,13 @@ class EvdevKeyboardManager final : public KeyboardManager {
 
   EvdevSettings settings_;
   mutable std::mutex lock_;
-  shell::Context* ctx_ = nullptr;
+  core::Context* ctx_ = nullptr;
   bool running_ = false;
-  linuxinput::AccessFacts facts_;
+  AccessFacts facts_;
   std::shared_ptr<Session> session_;
   std::thread thread_;
 };
 
 inline constexpr const char* kNoReadableKeyboard = "no readable keyboard";
+
+}  // namespace pocorin::linux::evdev

@@ -23,7 +23,7 @@
 #include "host/event_queue.hpp"
 #include "host/probe.hpp"
 
-namespace shell {
+namespace pocorin::linux::gtk {
 
 class GtkEventChannel {
  public:
@@ -33,7 +33,7 @@ class GtkEventChannel {
 
   // `fromPage` says whether a request comes from the page's own document;
   // `probe` (may be null) numbers the events as they are handed over.
-  GtkEventChannel(WebKitUserContentManager* manager, std::function<bool()> fromPage, probe::Probe* probe);
+  GtkEventChannel(WebKitUserContentManager* manager, std::function<bool()> fromPage, host::Probe* probe);
   // Answers a request still held, and stops listening.
   ~GtkEventChannel();
   GtkEventChannel(const GtkEventChannel&) = delete;
@@ -44,7 +44,7 @@ class GtkEventChannel {
   // An event message (JSON text) for the page, sent at `sent`; with `event`
   // false another message, in order with the events but not one of them
   // (the probe does not number it).
-  void send(std::string message, EventQueue::Clock::time_point sent, bool event = true);
+  void send(std::string message, host::EventQueue::Clock::time_point sent, bool event = true);
   // A new page load starts or the web process is gone: a held request is
   // answered with an error and waiting events are dropped; events are lost
   // until the new page asks.
@@ -67,13 +67,13 @@ class GtkEventChannel {
 
   WebKitUserContentManager* manager_;  // owned by the shell, outlives the channel
   std::function<bool()> fromPage_;
-  probe::Probe* probe_;
+  host::Probe* probe_;
   bool registered_ = false;
   gulong signal_ = 0;
-  EventQueue queue_;
+  host::EventQueue queue_;
   ReplyPtr held_;  // the page's open request, if any
   std::unique_ptr<JSCContext, ContextUnref> heldContext_;  // the engine's context of that request
   std::chrono::steady_clock::time_point heldSince_;  // when that request came
 };
 
-}  // namespace shell
+}  // namespace pocorin::linux::gtk

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace shell {
+namespace pocorin::linux::gtk {
 
 struct GObjectUnref {
   void operator()(gpointer object) const {
@@ -31,4 +31,4 @@ struct MemoryPressureSettingsFree {
   void operator()(WebKitMemoryPressureSettings* settings) const { webkit_memory_pressure_settings_free(settings); }
 };
 
-}  // namespace shell
+}  // namespace pocorin::linux::gtk

@@ -13,7 +13,8 @@
 
 #include "core/diag.hpp"
 
-namespace shell {
+namespace pocorin::linux::gtk {
+
 namespace {
 
 constexpr guint kModifierMask = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK;
@@ -104,7 +105,7 @@ bool GtkShell::keyPressed(const GdkEventKey& event) {
                                       event.hardware_keycode, static_cast<GdkModifierType>(0), 0, &baseKeyval,
                                       nullptr, nullptr, nullptr);
   baseKeyval = gdk_keyval_to_lower(baseKeyval);
-  const Modifiers held{(modifiers & GDK_CONTROL_MASK) != 0, (modifiers & GDK_SHIFT_MASK) != 0,
+  const host::Modifiers held{(modifiers & GDK_CONTROL_MASK) != 0, (modifiers & GDK_SHIFT_MASK) != 0,
                        (modifiers & GDK_MOD1_MASK) != 0};
   for (guint candidate : {keyval, baseKeyval}) {
     if (auto vk = vkForKeyval(candidate); vk && host_.keyDown(*vk, held, repeat)) return true;
@@ -120,7 +121,7 @@ bool GtkShell::keyPressed(const GdkEventKey& event) {
         {"metaKey", (event.state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0},
         {"repeat", repeat},
     };
-    events_->send(message.dump(), EventQueue::Clock::now(), false);
+    events_->send(message.dump(), host::EventQueue::Clock::now(), false);
   }
   return true;
 }
@@ -129,7 +130,7 @@ gboolean GtkShell::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
   try {
     return static_cast<GtkShell*>(self)->keyPressed(*event) ? TRUE : FALSE;
   } catch (...) {
-    diag::failed("handling a key typed at the window");
+    core::printFailed("handling a key typed at the window");
     return TRUE;
   }
 }
@@ -149,4 +150,4 @@ gboolean GtkShell::onScroll(GtkWidget*, GdkEventScroll* event, gpointer) {
   return (event->state & GDK_CONTROL_MASK) ? TRUE : FALSE;  // no wheel zoom
 }
 
-}  // namespace shell
+}  // namespace pocorin::linux::gtk

@@ -2,7 +2,7 @@
 
 #include <link.h>
 
-namespace linuxload {
+namespace pocorin::linux::gtk {
 
 std::vector<std::string> loadedObjects() {
   std::vector<std::string> paths;
@@ -28,4 +28,4 @@ std::optional<std::string> preloadFirst(const std::vector<std::string>& loaded, 
   return std::nullopt;
 }
 
-}  // namespace linuxload
+}  // namespace pocorin::linux::gtk

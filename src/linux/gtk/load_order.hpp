@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace linuxload {
+namespace pocorin::linux::gtk {
 
 // The file name of WebKit's voice library, up to its version.
 inline constexpr std::string_view kWebKitVoice = "libflite_cmu_time_awb.so";
@@ -29,4 +29,4 @@ std::vector<std::string> loadedObjects();
 std::optional<std::string> preloadFirst(const std::vector<std::string>& loaded, std::string_view fileName,
                                         const char* current);
 
-}  // namespace linuxload
+}  // namespace pocorin::linux::gtk

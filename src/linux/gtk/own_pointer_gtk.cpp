@@ -4,18 +4,18 @@
 
 #include "linux/input/own_pointer.hpp"
 
-namespace linuxinput {
+namespace pocorin::linux::gtk {
 
 namespace {
 
 gboolean onEnter(GtkWidget*, GdkEventCrossing* event, gpointer) {
-  OwnPointer::instance().entered(fromServerTime(event->time, monotonicNow()));
+  input::OwnPointer::instance().entered(input::fromServerTime(event->time, input::monotonicNow()));
   return FALSE;
 }
 
 gboolean onLeave(GtkWidget*, GdkEventCrossing* event, gpointer) {
   // Into a window inside ours (the view's own) is no leaving.
-  if (event->detail != GDK_NOTIFY_INFERIOR) OwnPointer::instance().left(fromServerTime(event->time, monotonicNow()));
+  if (event->detail != GDK_NOTIFY_INFERIOR) input::OwnPointer::instance().left(input::fromServerTime(event->time, input::monotonicNow()));
   return FALSE;
 }
 
@@ -23,7 +23,7 @@ gboolean onPress(GtkWidget*, GdkEventButton* event, gpointer) {
   // GTK adds GDK_2BUTTON_PRESS after the second of two quick presses; the
   // press itself came as a press.
   if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
-    OwnPointer::instance().pressed(fromServerTime(event->time, monotonicNow()));
+    input::OwnPointer::instance().pressed(input::fromServerTime(event->time, input::monotonicNow()));
   }
   return FALSE;
 }
@@ -38,4 +38,4 @@ void watchOwnPointer(GtkWidget* window, GtkWidget* view) {
   g_signal_connect(view, "button-press-event", G_CALLBACK(&onPress), nullptr);
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::gtk

@@ -4,9 +4,11 @@
 
 typedef struct _GtkWidget GtkWidget;  // same declaration as GTK's
 
-namespace linuxinput {
+namespace pocorin::linux::gtk {
+
+
 
 // `window`: the toplevel; `view`: the widget that fills it and receives its presses.
 void watchOwnPointer(GtkWidget* window, GtkWidget* view);
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::gtk

@@ -12,7 +12,8 @@
 #include "core/diag.hpp"
 #include "shell_gtk.hpp"
 
-namespace shell {
+namespace pocorin::linux::gtk {
+
 namespace {
 
 // Floor division, so that positions left of or above the work area move the
@@ -42,8 +43,8 @@ void GtkShell::centreOnWorkArea() {
   gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
-ScreenList GtkShell::listScreens() {
-  ScreenList list;
+core::ScreenList GtkShell::listScreens() {
+  core::ScreenList list;
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return {{}, "no display"};
   GdkWindow* own = window_ ? gtk_widget_get_window(window_) : nullptr;
@@ -82,8 +83,8 @@ void GtkShell::placeOnPrimary(std::int64_t x, std::int64_t y) {
   if (window_) moveOnWorkArea(primaryMonitor(gtk_widget_get_display(window_)), x, y);
 }
 
-Desktop GtkShell::desktop() {
-  Desktop desktop;
+host::Desktop GtkShell::desktop() {
+  host::Desktop desktop;
   if (!window_) return desktop;
   gint x = 0;
   gint y = 0;
@@ -126,12 +127,12 @@ void GtkShell::screensChanged() {
     auto& shell = *static_cast<GtkShell*>(self);
     shell.screensPending_ = false;
     try {
-      if (shell.visible()) keepOnScreen(shell);
+      if (shell.visible()) host::keepOnScreen(shell);
     } catch (...) {
-      diag::failed("keeping the window on a screen");
+      core::printFailed("keeping the window on a screen");
     }
     return G_SOURCE_REMOVE;
   }, this, nullptr);
 }
 
-}  // namespace shell
+}  // namespace pocorin::linux::gtk

@@ -28,19 +28,20 @@
 #include "load_order.hpp"
 #include "own_pointer_gtk.hpp"
 
-namespace shell {
+namespace pocorin::linux::gtk {
+
 namespace {
 
-GdkWindowEdge gdkEdge(Edge edge) {
+GdkWindowEdge gdkEdge(host::Edge edge) {
   switch (edge) {
-    case Edge::North: return GDK_WINDOW_EDGE_NORTH;
-    case Edge::South: return GDK_WINDOW_EDGE_SOUTH;
-    case Edge::East: return GDK_WINDOW_EDGE_EAST;
-    case Edge::West: return GDK_WINDOW_EDGE_WEST;
-    case Edge::NorthWest: return GDK_WINDOW_EDGE_NORTH_WEST;
-    case Edge::NorthEast: return GDK_WINDOW_EDGE_NORTH_EAST;
-    case Edge::SouthWest: return GDK_WINDOW_EDGE_SOUTH_WEST;
-    case Edge::SouthEast: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    case host::Edge::North: return GDK_WINDOW_EDGE_NORTH;
+    case host::Edge::South: return GDK_WINDOW_EDGE_SOUTH;
+    case host::Edge::East: return GDK_WINDOW_EDGE_EAST;
+    case host::Edge::West: return GDK_WINDOW_EDGE_WEST;
+    case host::Edge::NorthWest: return GDK_WINDOW_EDGE_NORTH_WEST;
+    case host::Edge::NorthEast: return GDK_WINDOW_EDGE_NORTH_EAST;
+    case host::Edge::SouthWest: return GDK_WINDOW_EDGE_SOUTH_WEST;
+    case host::Edge::SouthEast: return GDK_WINDOW_EDGE_SOUTH_EAST;
   }
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
@@ -52,7 +53,7 @@ GdkWindowEdge gdkEdge(Edge edge) {
 int onLostDisplay(Display*) {
   static std::atomic<bool> reported{false};
   if (!reported.exchange(true)) {
-    diag::errorLine("Error: lost the display");
+    core::printErrorLine("Error: lost the display");
     _exit(0);
   }
   for (;;) pause();  // another thread is already ending the process
@@ -60,8 +61,8 @@ int onLostDisplay(Display*) {
 
 }  // namespace
 
-GtkShell::GtkShell(const Options& options)
-    : probe_(probe::instance().on() ? &probe::instance() : nullptr), host_(options, *this, probe_) {}
+GtkShell::GtkShell(const core::Options& options)
+    : probe_(host::probeInstance().on() ? &host::probeInstance() : nullptr), host_(options, *this, probe_) {}
 
 // --- the UI queue ------------------------------------------------------------------
 
@@ -74,12 +75,12 @@ gboolean GtkShell::onDrain(gpointer self) {
 
 // --- the run ------------------------------------------------------------------------
 
-Error GtkShell::run() {
+core::Error GtkShell::run() {
   if (!options().assets) return "no page to show";
   loop_.reset(g_main_loop_new(nullptr, FALSE));
   queue_.open([this] { g_idle_add_full(G_PRIORITY_DEFAULT, &GtkShell::onDrain, this, nullptr); });
 
-  Error error;
+  core::Error error;
   GtkWidget* view = buildWebView(error);
   if (!error) error = buildWindow(view);
   if (error) {
@@ -105,7 +106,7 @@ Error GtkShell::run() {
   return std::nullopt;
 }
 
-Error GtkShell::buildWindow(GtkWidget* view) {
+core::Error GtkShell::buildWindow(GtkWidget* view) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, options().title.c_str());
@@ -127,7 +128,7 @@ Error GtkShell::buildWindow(GtkWidget* view) {
   // the view before that leaves WebKit without display frames
   // (requestAnimationFrame never fires).
   gtk_container_add(GTK_CONTAINER(window_), view);
-  linuxinput::watchOwnPointer(window_, view);  // for the evdev listener's outside test
+  watchOwnPointer(window_, view);  // for the evdev listener's outside test
   gtk_widget_realize(window_);
   centreOnWorkArea();
   watchScreens();
@@ -135,9 +136,9 @@ Error GtkShell::buildWindow(GtkWidget* view) {
 }
 
 void GtkShell::startTray() {
-  const TrayOptions& tray = options().tray;
+  const core::TrayOptions& tray = options().tray;
   if (tray.tooltip.empty()) return;
-  trayMenu_ = std::make_unique<TrayMenu>(tray, *this);
+  trayMenu_ = std::make_unique<host::TrayMenu>(tray, *this);
   // The window's icon (setIcon's) gives the tray icon's pixels.
   tray_ = std::make_unique<GtkTray>(tray.tooltip, "pocorin", gtk_window_get_icon(GTK_WINDOW(window_)), *trayMenu_);
   g_signal_connect(window_, "show", G_CALLBACK(&GtkShell::onShownOrHidden), this);
@@ -150,7 +151,7 @@ void GtkShell::onShownOrHidden(GtkWidget*, gpointer self) {
     auto& shell = *static_cast<GtkShell*>(self);
     if (shell.tray_) shell.tray_->refresh();
   } catch (...) {
-    diag::failed("relabelling the tray menu");
+    core::printFailed("relabelling the tray menu");
   }
 }
 
@@ -159,7 +160,7 @@ void GtkShell::setIcon() {
   auto files = windowIconAssets().files();
   if (files.empty()) return;
   GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
-  const Asset& icon = files.front();
+  const core::Asset& icon = files.front();
   bool ok = gdk_pixbuf_loader_write(loader.get(), icon.bytes.data(), icon.bytes.size(), nullptr);
   ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
   if (!ok) return;  // the icon name above still serves
@@ -240,7 +241,7 @@ void GtkShell::beginMove() {
   gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
 }
 
-void GtkShell::beginResize(Edge edge) {
+void GtkShell::beginResize(host::Edge edge) {
   gint x = 0;
   gint y = 0;
   bool held = false;
@@ -278,7 +279,7 @@ gboolean GtkShell::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
   return TRUE;  // the run destroys the window once the loop has ended
 }
 
-Error runGtk(const Options& options) {
+core::Error runGtk(const core::Options& options) {
   // Global input and window placement need X11; under Wayland GTK goes
   // through XWayland.
   gdk_set_allowed_backends("x11");
@@ -296,7 +297,7 @@ Error runGtk(const Options& options) {
   g_setenv("JSC_useGenerationalGC", "false", FALSE);
   // WebKit's processes search its voice library first, as this one does
   // (load_order.hpp).
-  if (auto preload = linuxload::preloadFirst(linuxload::loadedObjects(), linuxload::kWebKitVoice,
+  if (auto preload = preloadFirst(loadedObjects(), kWebKitVoice,
                                              std::getenv("LD_PRELOAD"))) {
     g_setenv("LD_PRELOAD", preload->c_str(), TRUE);
   }
@@ -307,7 +308,7 @@ Error runGtk(const Options& options) {
   // Xlib's handler for a lost connection is process-wide: it serves GDK's
   // connection and the input listener's alike, on whichever thread noticed.
   XSetIOErrorHandler(&onLostDisplay);
-  return keepForever<GtkShell>(options).run();
+  return host::keepForever<GtkShell>(options).run();
 }
 
-}  // namespace shell
+}  // namespace pocorin::linux::gtk

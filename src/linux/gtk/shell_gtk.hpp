@@ -43,45 +43,45 @@
 #include "gobject_ptr.hpp"
 #include "tray_gtk.hpp"
 
-namespace shell {
+namespace pocorin::linux::gtk {
 
 // Creates the window hidden, loads the page and serves GTK's loop until quit:
 // the shell of the Linux platform.
-Error runGtk(const Options& options);
+core::Error runGtk(const core::Options& options);
 
 // The window icon (the 256-pixel kitten), generated at build time; an empty
 // set while the art is not there.
-const AssetSet& windowIconAssets();
+const core::AssetSet& windowIconAssets();
 
-class GtkShell final : public PageBackend {
+class GtkShell final : public host::PageBackend {
  public:
   // On the UI thread, after gtk_init.
-  explicit GtkShell(const Options& options);
+  explicit GtkShell(const core::Options& options);
   // Builds the window and the web view, loads the page and serves the loop
   // until quit.
-  Error run();
+  core::Error run();
 
   // PageBackend
   bool post(std::function<void()> work) override;
   void evaluate(const std::string& script) override;
-  void deliver(std::string message, EventQueue::Clock::time_point sent) override;
+  void deliver(std::string message, host::EventQueue::Clock::time_point sent) override;
   void beginMove() override;
-  void beginResize(Edge edge) override;
+  void beginResize(host::Edge edge) override;
   void quit() override;
   void show() override;
-  ScreenList listScreens() override;
+  core::ScreenList listScreens() override;
   void setPosition(std::int64_t x, std::int64_t y) override;
   bool visible() override;
   void setVisible(bool shown) override;
   void raise() override;
-  Desktop desktop() override;
+  host::Desktop desktop() override;
   void placeOnPrimary(std::int64_t x, std::int64_t y) override;
 
  private:
-  const Options& options() const { return host_.options(); }
+  const core::Options& options() const { return host_.options(); }
 
   // shell_gtk.cpp
-  Error buildWindow(GtkWidget* view);
+  core::Error buildWindow(GtkWidget* view);
   void setIcon();
   void startTray();
   // Before the window is hidden: the taskbar states it was given (x11/'s
@@ -105,8 +105,8 @@ class GtkShell final : public PageBackend {
   // webview_gtk.cpp
   // The web view with its context, settings, scripts and signals; nullptr
   // and `error` set when the page's message handlers cannot be registered.
-  GtkWidget* buildWebView(Error& error);
-  Error buildUserContent();
+  GtkWidget* buildWebView(core::Error& error);
+  core::Error buildUserContent();
   void loadPage();
   // Whether the view shows a document of the asset set.
   bool showsPage() const;
@@ -132,9 +132,9 @@ class GtkShell final : public PageBackend {
   static gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean onScroll(GtkWidget*, GdkEventScroll* event, gpointer);
 
-  probe::Probe* probe_ = nullptr;  // the test probe, when it is on
-  PageHost host_;
-  UiQueue queue_;
+  host::Probe* probe_ = nullptr;  // the test probe, when it is on
+  host::PageHost host_;
+  host::UiQueue queue_;
 
   // UI thread only.
   std::unique_ptr<GMainLoop, MainLoopUnref> loop_;
@@ -146,9 +146,9 @@ class GtkShell final : public PageBackend {
   bool quitRequested_ = false;
   bool screensPending_ = false;
   std::optional<GdkPoint> hiddenAt_;  // where the window was when last hidden  // a look at the window after the screens changed is queued
-  std::unique_ptr<TrayMenu> trayMenu_;
+  std::unique_ptr<host::TrayMenu> trayMenu_;
   std::unique_ptr<GtkTray> tray_;
   std::set<guint16> heldKeys_;  // hardware key codes down while focused
 };
 
-}  // namespace shell
+}  // namespace pocorin::linux::gtk

@@ -8,7 +8,8 @@
 
 #include "core/diag.hpp"
 
-namespace shell {
+namespace pocorin::linux::gtk {
+
 namespace {
 
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
@@ -53,13 +54,13 @@ GDBusInterfaceInfo* itemInterface() {
 }
 
 // The command a menu entry runs, stored on its item (0: none).
-void storeCommand(GObject* item, TrayCommand command) {
+void storeCommand(GObject* item, host::TrayCommand command) {
   g_object_set_data(item, kCommandKey, GINT_TO_POINTER(static_cast<int>(command) + 1));
 }
-bool storedCommand(GObject* item, TrayCommand& command) {
+bool storedCommand(GObject* item, host::TrayCommand& command) {
   const int stored = GPOINTER_TO_INT(g_object_get_data(item, kCommandKey));
   if (stored <= 0) return false;
-  command = static_cast<TrayCommand>(stored - 1);
+  command = static_cast<host::TrayCommand>(stored - 1);
   return true;
 }
 
@@ -90,7 +91,7 @@ void GtkTray::WidgetDestroy::operator()(GtkWidget* widget) const {
   g_object_unref(widget);
 }
 
-GtkTray::GtkTray(std::string title, std::string iconName, GdkPixbuf* icon, TrayMenu& menu)
+GtkTray::GtkTray(std::string title, std::string iconName, GdkPixbuf* icon, host::TrayMenu& menu)
     : title_(std::move(title)),
       iconName_(std::move(iconName)),
       busName_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1"),
@@ -140,7 +141,7 @@ void GtkTray::onWatcherAppeared(GDBusConnection* bus, const gchar*, const gchar*
       tray.registerItem();
     }
   } catch (...) {
-    diag::failed("publishing the tray icon");
+    core::printFailed("publishing the tray icon");
   }
 }
 
@@ -152,9 +153,9 @@ void GtkTray::onWatcherVanished(GDBusConnection*, const gchar*, gpointer self) {
     // the next watcher when one goes later.
     if (tray.bus_ || tray.reported_) return;
     tray.reported_ = true;
-    diag::line(kNoTrayLine);
+    core::printLine(kNoTrayLine);
   } catch (...) {
-    diag::failed("watching for the tray's watcher");
+    core::printFailed("watching for the tray's watcher");
   }
 }
 
@@ -165,7 +166,7 @@ void GtkTray::publish(GDBusConnection* bus) {
   GError* error = nullptr;
   object_ = g_dbus_connection_register_object(bus, kItemPath, info, &vtable, this, nullptr, &error);
   if (!object_) {
-    diag::line(std::string("[Linux] No tray icon: ") + (error ? error->message : "the item cannot be exported"));
+    core::printLine(std::string("[Linux] No tray icon: ") + (error ? error->message : "the item cannot be exported"));
     g_clear_error(&error);
     return;
   }
@@ -182,7 +183,7 @@ void GtkTray::onNameAcquired(GDBusConnection*, const gchar*, gpointer self) {
     tray.nameOwned_ = true;
     tray.registerItem();
   } catch (...) {
-    diag::failed("registering the tray icon");
+    core::printFailed("registering the tray icon");
   }
 }
 
@@ -195,7 +196,7 @@ void GtkTray::onNameLost(GDBusConnection*, const gchar*, gpointer self) {
     tray.nameRefused_ = true;
     tray.registerItem();
   } catch (...) {
-    diag::failed("registering the tray icon");
+    core::printFailed("registering the tray icon");
   }
 }
 
@@ -216,18 +217,18 @@ void GtkTray::onRegistered(GObject* bus, GAsyncResult* result, gpointer) {
     if (error && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) &&
         !g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) &&
         !g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)) {
-      diag::line(std::string("[Linux] Tray icon not registered: ") + error->message);
+      core::printLine(std::string("[Linux] Tray icon not registered: ") + error->message);
     }
     g_clear_error(&error);
   } catch (...) {
-    diag::failed("registering the tray icon");
+    core::printFailed("registering the tray icon");
   }
 }
 
 void GtkTray::buildMenu() {
   root_.reset(dbusmenu_menuitem_new());
-  for (const TrayEntry& entry : menu_.entries()) {
-    if (entry.command == TrayCommand::Close) {
+  for (const host::TrayEntry& entry : menu_.entries()) {
+    if (entry.command == host::TrayCommand::Close) {
       DbusmenuMenuitem* separator = dbusmenu_menuitem_new();
       dbusmenu_menuitem_property_set(separator, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
       dbusmenu_menuitem_child_append(root_.get(), separator);
@@ -238,7 +239,7 @@ void GtkTray::buildMenu() {
     storeCommand(G_OBJECT(item), entry.command);
     g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(&GtkTray::onMenuItemActivated), this);
     dbusmenu_menuitem_child_append(root_.get(), item);
-    if (entry.command == TrayCommand::ShowHide) toggle_ = item;
+    if (entry.command == host::TrayCommand::ShowHide) toggle_ = item;
     g_object_unref(item);  // the root holds it
   }
   server_.reset(dbusmenu_server_new(kMenuPath));
@@ -247,10 +248,10 @@ void GtkTray::buildMenu() {
 
 void GtkTray::onMenuItemActivated(DbusmenuMenuitem* item, guint, gpointer self) {
   try {
-    TrayCommand command{};
+    host::TrayCommand command{};
     if (storedCommand(G_OBJECT(item), command)) static_cast<GtkTray*>(self)->menu_.choose(command);
   } catch (...) {
-    diag::failed("a tray menu item");
+    core::printFailed("a tray menu item");
   }
 }
 
@@ -268,7 +269,7 @@ void GtkTray::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const g
     }
     // Scroll: nothing to do.
   } catch (...) {
-    diag::failed("a call on the tray icon");
+    core::printFailed("a call on the tray icon");
   }
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
@@ -278,7 +279,7 @@ GVariant* GtkTray::onGetProperty(GDBusConnection*, const gchar*, const gchar*, c
   try {
     if (GVariant* value = static_cast<const GtkTray*>(self)->property(name)) return value;
   } catch (...) {
-    diag::failed("a property of the tray icon");
+    core::printFailed("a property of the tray icon");
   }
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", name);
   return nullptr;
@@ -315,8 +316,8 @@ GVariant* GtkTray::property(const gchar* name) const {
 void GtkTray::popUpMenu(int x, int y) {
   GtkWidget* menu = gtk_menu_new();
   popUp_.reset(GTK_WIDGET(g_object_ref_sink(menu)));
-  for (const TrayEntry& entry : menu_.entries()) {
-    if (entry.command == TrayCommand::Close) gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+  for (const host::TrayEntry& entry : menu_.entries()) {
+    if (entry.command == host::TrayCommand::Close) gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
     GtkWidget* item = gtk_menu_item_new_with_label(entry.label.c_str());
     storeCommand(G_OBJECT(item), entry.command);
     g_signal_connect(item, "activate", G_CALLBACK(&GtkTray::onPopUpItem), this);
@@ -340,20 +341,20 @@ void GtkTray::popUpMenu(int x, int y) {
 
 void GtkTray::onPopUpItem(GtkMenuItem* item, gpointer self) {
   try {
-    TrayCommand command{};
+    host::TrayCommand command{};
     if (storedCommand(G_OBJECT(item), command)) static_cast<GtkTray*>(self)->menu_.choose(command);
   } catch (...) {
-    diag::failed("a tray menu item");
+    core::printFailed("a tray menu item");
   }
 }
 
 void GtkTray::refresh() {
   if (!toggle_) return;
-  for (const TrayEntry& entry : menu_.entries()) {
-    if (entry.command == TrayCommand::ShowHide) {
+  for (const host::TrayEntry& entry : menu_.entries()) {
+    if (entry.command == host::TrayCommand::ShowHide) {
       dbusmenu_menuitem_property_set(toggle_, DBUSMENU_MENUITEM_PROP_LABEL, entry.label.c_str());
     }
   }
 }
 
-}  // namespace shell
+}  // namespace pocorin::linux::gtk

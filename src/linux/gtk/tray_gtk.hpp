@@ -39,7 +39,7 @@
 #include "gobject_ptr.hpp"
 #include "host/tray.hpp"
 
-namespace shell {
+namespace pocorin::linux::gtk {
 
 inline constexpr const char* kNoTrayLine = "[Linux] No tray icon: no StatusNotifierWatcher on the session bus";
 
@@ -59,7 +59,7 @@ class GtkTray {
   // `menu` outlives the tray; `iconName` (also the item's id) is looked up
   // in the icon theme by the panel that shows the item; `icon` (may be
   // null, not kept) gives the pixels offered beside the name.
-  GtkTray(std::string title, std::string iconName, GdkPixbuf* icon, TrayMenu& menu);
+  GtkTray(std::string title, std::string iconName, GdkPixbuf* icon, host::TrayMenu& menu);
   GtkTray(const GtkTray&) = delete;
   GtkTray& operator=(const GtkTray&) = delete;
   // Takes the item and its menu off the bus and releases the name.
@@ -92,7 +92,7 @@ class GtkTray {
   std::string title_;
   std::string iconName_;
   std::string busName_;  // org.kde.StatusNotifierItem-<pid>-1
-  TrayMenu& menu_;
+  host::TrayMenu& menu_;
   std::vector<IconPixmap> pixmaps_;
   guint watch_ = 0;
   guint owner_ = 0;      // the request for busName_
@@ -111,4 +111,4 @@ class GtkTray {
   std::unique_ptr<GtkWidget, WidgetDestroy> popUp_;  // the ContextMenu pop-up, a sunk reference
 };
 
-}  // namespace shell
+}  // namespace pocorin::linux::gtk

@@ -17,7 +17,8 @@
 #include "host/bridge.hpp"
 #include "host/page_origin.hpp"
 
-namespace shell {
+namespace pocorin::linux::gtk {
+
 namespace {
 
 constexpr const char* kNoBackdropStyle =
@@ -111,7 +112,7 @@ void addDocumentStartScript(WebKitUserContentManager* manager, const char* sourc
 
 // The page's message handlers, the page runtime (and the probe's script),
 // and the style sheet over a transparent view.
-Error GtkShell::buildUserContent() {
+core::Error GtkShell::buildUserContent() {
   contentManager_.reset(webkit_user_content_manager_new());
   g_signal_connect(contentManager_.get(), "script-message-received::pocorin", G_CALLBACK(&GtkShell::onScriptMessage),
                    this);
@@ -120,8 +121,8 @@ Error GtkShell::buildUserContent() {
   }
   events_ = std::make_unique<GtkEventChannel>(contentManager_.get(), [this] { return showsPage(); }, probe_);
   if (!events_->ready()) return "cannot register the page's message handler";
-  addDocumentStartScript(contentManager_.get(), bridge::runtimeScript(options(), probe_ != nullptr).c_str());
-  if (probe_) addDocumentStartScript(contentManager_.get(), probe::Probe::firstFrameScript());
+  addDocumentStartScript(contentManager_.get(), host::runtimeScript(options(), probe_ != nullptr).c_str());
+  if (probe_) addDocumentStartScript(contentManager_.get(), host::Probe::firstFrameScript());
   if (options().transparentWebView) {
     // The page's zero-radius backdrop blur changes no pixel over a clear
     // view, yet costs a compositing pass per frame (docs/webkit-gtk.md).
@@ -133,7 +134,7 @@ Error GtkShell::buildUserContent() {
   return std::nullopt;
 }
 
-GtkWidget* GtkShell::buildWebView(Error& error) {
+GtkWidget* GtkShell::buildWebView(core::Error& error) {
   webContext_ = newWebContext();
   webkit_web_context_register_uri_scheme(webContext_.get(), "app", &GtkShell::onSchemeRequest, this, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(webContext_.get()),
@@ -159,11 +160,11 @@ GtkWidget* GtkShell::buildWebView(Error& error) {
   return view;
 }
 
-void GtkShell::loadPage() { webkit_web_view_load_uri(view_, kAppOrigin.startPage().c_str()); }
+void GtkShell::loadPage() { webkit_web_view_load_uri(view_, host::kAppOrigin.startPage().c_str()); }
 
 bool GtkShell::showsPage() const {
   const gchar* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
-  return uri && kAppOrigin.contains(uri);
+  return uri && host::kAppOrigin.contains(uri);
 }
 
 // --- host -> page ---------------------------------------------------------------
@@ -174,7 +175,7 @@ void GtkShell::evaluate(const std::string& script) {
                                       nullptr, nullptr, nullptr);
 }
 
-void GtkShell::deliver(std::string message, EventQueue::Clock::time_point sent) {
+void GtkShell::deliver(std::string message, host::EventQueue::Clock::time_point sent) {
   if (events_) events_->send(std::move(message), sent);
 }
 
@@ -190,7 +191,7 @@ void GtkShell::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult
     GCharPtr text(jsc_value_to_string(value));
     if (text) shell->host_.pageMessage(text.get());
   } catch (...) {
-    diag::failed("handling a page message");
+    core::printFailed("handling a page message");
   }
 }
 
@@ -203,7 +204,7 @@ void GtkShell::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer sel
     if (event == WEBKIT_LOAD_STARTED && shell->events_) shell->events_->reset();
     if (event == WEBKIT_LOAD_FINISHED) shell->loadFinished();
   } catch (...) {
-    diag::failed("handling a page load");
+    core::printFailed("handling a page load");
   }
 }
 
@@ -219,7 +220,7 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (uri && kAppOrigin.contains(uri)) {
+  if (uri && host::kAppOrigin.contains(uri)) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -245,13 +246,13 @@ void GtkShell::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTermi
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || shell->quitRequested_) return;
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
     if (!shell->host_.reloadAfterLostRenderer()) {
-      diag::line(std::string("web-process-terminated: the web process ") + why + " again; not reloading");
+      core::printLine(std::string("web-process-terminated: the web process ") + why + " again; not reloading");
       return;
     }
-    diag::line(std::string("web-process-terminated: the web process ") + why + "; reloading the page");
-    webkit_web_view_load_uri(view, kAppOrigin.startPage().c_str());
+    core::printLine(std::string("web-process-terminated: the web process ") + why + "; reloading the page");
+    webkit_web_view_load_uri(view, host::kAppOrigin.startPage().c_str());
   } catch (...) {
-    diag::failed("reloading the page after a lost web process");
+    core::printFailed("reloading the page after a lost web process");
   }
 }
 
@@ -260,7 +261,7 @@ void GtkShell::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTermi
 void GtkShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   const gchar* uri = webkit_uri_scheme_request_get_uri(request);
-  PageResponse answer = respond(*shell->options().assets, kAppOrigin, uri ? uri : "");
+  host::PageResponse answer = host::respond(*shell->options().assets, host::kAppOrigin, uri ? uri : "");
 
   GObjectPtr<GInputStream> stream(
       g_memory_input_stream_new_from_data(answer.body.data(), static_cast<gssize>(answer.body.size()), nullptr));
@@ -278,4 +279,4 @@ void GtkShell::onSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-}  // namespace shell
+}  // namespace pocorin::linux::gtk

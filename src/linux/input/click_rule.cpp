@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 void ClickRule::ownPress(Ms at) {
   // The oldest device press near it that nothing took yet (one the pointer
@@ -82,4 +82,4 @@ std::optional<ClickRule::Ms> ClickRule::nextDecision() const {
   return pending_.front().at + window_ + 1;
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

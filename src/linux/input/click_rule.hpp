@@ -19,7 +19,7 @@
 #include <deque>
 #include <optional>
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 class ClickRule {
  public:
@@ -64,4 +64,4 @@ class ClickRule {
   std::deque<Ms> ownPresses_;        // not matched yet, oldest first
 };
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

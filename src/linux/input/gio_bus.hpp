@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 struct GObjectUnref {
   void operator()(gpointer object) const {
@@ -41,4 +41,4 @@ inline GDBusConnection* connectToBus(const std::string& address, GError** error 
       nullptr, nullptr, error);
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

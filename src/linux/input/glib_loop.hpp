@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 // Starts `run` on a detached thread and waits until it has set itself up
 // (`loop->setUp` under `loop->lock`, `loop->ready` notified); false, with
@@ -40,4 +40,4 @@ inline void quitLoopOn(GMainContext* context, GMainLoop* loop) {
       loop);
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+namespace pocorin::linux::input {
+
 std::optional<std::uint32_t> vkCodeForEvdev(unsigned evdevCode) {
   // The key at each position of the main block, by the virtual-key code of
   // the key at the same position on a US keyboard.
@@ -29,3 +31,4 @@ std::optional<std::uint32_t> vkCodeForEvdev(unsigned evdevCode) {
   return std::nullopt;
 }
 
+}  // namespace pocorin::linux::input

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace pocorin::linux::input {
+
 // The virtual-key code of the key at evdev position `evdevCode`, for the keys
 // that have a name; nothing for any other key.
 std::optional<std::uint32_t> vkCodeForEvdev(unsigned evdevCode);
+
+}  // namespace pocorin::linux::input

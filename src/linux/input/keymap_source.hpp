@@ -6,7 +6,7 @@
 
 #include "layout_keys.hpp"
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 class KeymapSource {
  public:
@@ -29,4 +29,4 @@ class FixedKeymap final : public KeymapSource {
   LayoutKeys keys_;
 };
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 namespace {
 
@@ -78,4 +78,4 @@ unsigned groupOfKey(unsigned active, unsigned groupsOfKey, OutOfRange rule, unsi
   return active % groupsOfKey;
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

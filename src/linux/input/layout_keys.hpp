@@ -21,7 +21,7 @@
 #include <functional>
 #include <optional>
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 // XKB's most groups (layouts) in one keymap.
 inline constexpr unsigned kMaxGroups = 4;
@@ -61,4 +61,4 @@ class LayoutKeys {
 enum class OutOfRange { Wrap, Clamp, Redirect };
 unsigned groupOfKey(unsigned active, unsigned groupsOfKey, OutOfRange rule = OutOfRange::Wrap, unsigned redirect = 0);
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

@@ -12,8 +12,7 @@
 #include "gio_bus.hpp"
 #include "glib_loop.hpp"
 
-
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 namespace {
 
@@ -145,4 +144,4 @@ LogindGate& LogindGate::forProcess() {
   return gate;
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

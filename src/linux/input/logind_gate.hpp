@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 class LogindGate {
  public:
@@ -49,4 +49,4 @@ class LogindGate {
   std::shared_ptr<Loop> loop_;
 };
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

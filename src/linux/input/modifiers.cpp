@@ -2,7 +2,7 @@
 
 #include <linux/input-event-codes.h>
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 namespace {
 // The slot of a tracked key in a source's bits, -1 for any other key.
@@ -43,4 +43,4 @@ bool ModifierKeys::systemKey(bool altElsewhere, bool ctrlElsewhere) const {
   return keys[LeftAlt] || altElsewhere;
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

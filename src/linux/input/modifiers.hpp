@@ -11,7 +11,7 @@
 #include <bitset>
 #include <map>
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 class ModifierKeys {
  public:
@@ -33,4 +33,4 @@ class ModifierKeys {
   std::map<int, std::bitset<4>> bySource_;  // LeftAlt, RightAlt, LeftCtrl, RightCtrl
 };
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

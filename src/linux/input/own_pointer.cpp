@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 namespace {
 constexpr Ms kTrusted = 1000;
@@ -66,4 +66,4 @@ std::optional<Ms> OwnPointer::nextDecision() const {
   return rule_.nextDecision();
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

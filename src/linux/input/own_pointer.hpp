@@ -11,7 +11,7 @@
 
 #include "click_rule.hpp"
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 using Ms = ClickRule::Ms;
 
@@ -45,4 +45,4 @@ class OwnPointer {
   ClickRule rule_;
 };
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

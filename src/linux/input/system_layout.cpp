@@ -2,7 +2,8 @@
 
 #include "gio_bus.hpp"
 
-namespace linuxinput {
+namespace pocorin::linux::input {
+
 namespace {
 
 constexpr const char* kLocale = "org.freedesktop.locale1";
@@ -37,4 +38,4 @@ std::optional<KeymapNames> systemKeymapNames(const std::string& busAddress) {
   return names;
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

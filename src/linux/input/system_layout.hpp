@@ -10,11 +10,11 @@
 
 #include "xkbcommon_keymap.hpp"
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 // Nothing when the service is not there, says nothing or names no layout.
 // `busAddress`: a bus to ask instead of the system bus (tests). Blocks for at
 // most a second.
 std::optional<KeymapNames> systemKeymapNames(const std::string& busAddress = {});
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

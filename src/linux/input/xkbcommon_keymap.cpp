@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-namespace linuxinput {
+namespace pocorin::linux::input {
+
 namespace {
 
 struct ContextFree {
@@ -57,4 +58,4 @@ std::string effectiveLayout(const KeymapNames& names) {
   return fromEnvironment && *fromEnvironment ? fromEnvironment : "us";
 }
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

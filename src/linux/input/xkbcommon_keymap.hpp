@@ -9,7 +9,7 @@
 
 #include "layout_keys.hpp"
 
-namespace linuxinput {
+namespace pocorin::linux::input {
 
 struct KeymapNames {
   // Empty fields take libxkbcommon's defaults: the XKB_DEFAULT_RULES,
@@ -24,4 +24,4 @@ std::optional<LayoutKeys> compileLayoutKeys(const KeymapNames& names);
 // The layout names libxkbcommon would use for `names` ("de", "us,ru").
 std::string effectiveLayout(const KeymapNames& names);
 
-}  // namespace linuxinput
+}  // namespace pocorin::linux::input

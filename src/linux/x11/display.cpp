@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace pocorin::linux::x11 {
+
 namespace {
 
 // Xlib hands a failed request to one process-wide handler, whose default ends
@@ -79,11 +81,10 @@ DisplayPtr openDisplay() {
   return DisplayPtr(display);
 }
 
-namespace x11 {
 
 bool requestsFailed(Display* display) {
   XSync(display, False);
   return ErrorTraps::instance().take(display);
 }
 
-}  // namespace x11
+}  // namespace pocorin::linux::x11

@@ -9,6 +9,9 @@
 #include <memory>
 
 typedef struct _XDisplay Display;  // same declaration as Xlib's
+
+namespace pocorin::linux::x11 {
+
 using XWindow = unsigned long;       // Xlib's Window (an XID)
 
 struct DisplayCloser {
@@ -19,10 +22,9 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 // A new connection to the display named by $DISPLAY; empty when there is none.
 DisplayPtr openDisplay();
 
-namespace x11 {
 
 // Waits for the server to process every request sent so far on a connection
 // made by openDisplay(); true when one failed.
 bool requestsFailed(Display* display);
 
-}  // namespace x11
+}  // namespace pocorin::linux::x11

@@ -45,6 +45,8 @@
 #include "screen_saver.hpp"
 #include "xkb_keymap.hpp"
 
+namespace pocorin::linux::x11 {
+
 using namespace x11;
 
 namespace {
@@ -56,7 +58,7 @@ constexpr const char* kMouseHookError = "failed to set mouse hook";
 // X keycodes are evdev codes shifted by 8.
 constexpr unsigned kEvdevOffset = 8;
 
-void printLine(const std::string& text) { diag::line(kLinePrefix + text); }
+void printLine(const std::string& text) { core::printLine(kLinePrefix + text); }
 
 }  // namespace
 
@@ -81,18 +83,18 @@ void recordCallback(XPointer closure, XRecordInterceptData* data) noexcept;
 }  // namespace
 
 struct X11KeyboardManager::Session {
-  KeyCallback keyCallback;
-  MouseCallback mouseCallback;
+  core::KeyCallback keyCallback;
+  core::MouseCallback mouseCallback;
   std::function<bool()> inputAllowed;
   std::atomic<std::thread::id> threadId{};
 
-  listener::StartReport started;
+  core::StartReport started;
 
   std::mutex finishLock;
   std::condition_variable finishArrived;
   bool finished = false;
 
-  listener::DeliveryGuard delivery{std::string(kLinePrefix) + "a callback"};
+  core::DeliveryGuard delivery{std::string(kLinePrefix) + "a callback"};
 
   // The control connection and the record context, shared with end().
   std::mutex controlLock;
@@ -105,11 +107,11 @@ struct X11KeyboardManager::Session {
   DisplayPtr dataConnection;  // blocked in XRecordEnableContext while listening
   DisplayPtr query;
   std::unique_ptr<XkbKeymap> keymap;  // on query; none without XKB: keys by position
-  linuxinput::LayoutKeys positions;
+  input::LayoutKeys positions;
   // Alt and Ctrl, from the recorded presses and releases of their keys and
   // from the modifier state that each key event carries (which also knows a
   // key held since before the listener started).
-  linuxinput::ModifierKeys modifiers;
+  input::ModifierKeys modifiers;
 
   // The listener thread has closed its connections. Stop waits for it, so
   // that a process which ends right after Stop does not tear Xlib down under
@@ -146,7 +148,7 @@ struct X11KeyboardManager::Session {
 
   // The listener thread's body.
   void run() {
-    if (Error error = setUp()) {
+    if (core::Error error = setUp()) {
       tearDown();
       started.report(std::move(error));
       return;
@@ -158,8 +160,8 @@ struct X11KeyboardManager::Session {
     tearDown();
   }
 
-  Error setUp() {
-    listener::printKeyListenerStarting(kLinePrefix);
+  core::Error setUp() {
+    core::printKeyListenerStarting(kLinePrefix);
     DisplayPtr controlConnection = openDisplay();
     dataConnection = openDisplay();
     if (!controlConnection || !dataConnection) return kKeyboardHookError;
@@ -189,7 +191,7 @@ struct X11KeyboardManager::Session {
     query = openDisplay();
     keymap = XkbKeymap::follow(query.get());
     if (mouseCallback) {
-      listener::printMouseListenerStarting(kLinePrefix);
+      core::printMouseListenerStarting(kLinePrefix);
       std::unique_ptr<XRecordRange, XFreeDeleter> buttons(XRecordAllocRange());
       if (!query || !buttons) return kMouseHookError;
       buttons->device_events.first = ButtonPress;
@@ -252,10 +254,10 @@ struct X11KeyboardManager::Session {
     modifiers.set(0, evdev, true);
     if (modifiers.systemKey(eventState & Mod1Mask, eventState & ControlMask) || !keyCallback) return;
     if (keymap) keymap->update();
-    const linuxinput::LayoutKeys& keys = keymap ? keymap->keys() : positions;
+    const input::LayoutKeys& keys = keymap ? keymap->keys() : positions;
     const auto vkCode = keys.vkCode(evdev, XkbGroupForCoreState(eventState));
     if (!vkCode) return;
-    const std::string* name = keyName(*vkCode);
+    const std::string* name = core::keyName(*vkCode);
     if (!name || !heard()) return;
     delivery.deliver([&] { keyCallback(*name); });
   }
@@ -274,7 +276,7 @@ void recordCallback(XPointer closure, XRecordInterceptData* data) noexcept {
     session->onRecorded(*data);
   } catch (...) {
     // A throwing callback loses its one event; the listener goes on.
-    diag::failed(std::string(kLinePrefix) + "handling a recorded event");
+    core::printFailed(std::string(kLinePrefix) + "handling a recorded event");
   }
   XRecordFreeData(data);
 }
@@ -285,7 +287,7 @@ X11KeyboardManager::~X11KeyboardManager() {
   if (session_) session_->end();
 }
 
-Error X11KeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, MouseCallback mouseCallback) {
+core::Error X11KeyboardManager::Start(core::Context* ctx, core::KeyCallback keyCallback, core::MouseCallback mouseCallback) {
   auto session = std::make_shared<Session>();
   session->keyCallback = std::move(keyCallback);
   session->mouseCallback = std::move(mouseCallback);
@@ -312,7 +314,7 @@ Error X11KeyboardManager::Start(shell::Context* ctx, KeyCallback keyCallback, Mo
   return session->started.await();
 }
 
-Error X11KeyboardManager::Stop() {
+core::Error X11KeyboardManager::Stop() {
   std::shared_ptr<Session> session;
   {
     std::lock_guard guard(lock_);
@@ -323,7 +325,7 @@ Error X11KeyboardManager::Stop() {
     session->end();
     session->awaitFinished(std::chrono::seconds(2));
   }
-  listener::printStopped(kLinePrefix);
+  core::printStopped(kLinePrefix);
   return std::nullopt;
 }
 
@@ -403,11 +405,13 @@ std::function<bool()> taskbarAttempt(std::string title) {
 
 }  // namespace
 
-void hideFromTaskbarTask(const std::string& title, TaskbarRetry retry) {
-  retryTaskbarHiding(kLinePrefix, taskbarAttempt(title), [&] { std::this_thread::sleep_for(retry.wait); },
+void hideFromTaskbarTask(const std::string& title, core::TaskbarRetry retry) {
+  core::retryTaskbarHiding(kLinePrefix, taskbarAttempt(title), [&] { std::this_thread::sleep_for(retry.wait); },
                      retry.attempts);
 }
 
-void startX11TaskbarHiding(std::string title, TaskbarRetry retry) {
-  startTaskbarTask(kLinePrefix, taskbarAttempt(std::move(title)), retry);
+void startX11TaskbarHiding(std::string title, core::TaskbarRetry retry) {
+  core::startTaskbarTask(kLinePrefix, taskbarAttempt(std::move(title)), retry);
 }
+
+}  // namespace pocorin::linux::x11

@@ -32,11 +32,13 @@
 #include "display.hpp"
 #include "window_tree.hpp"
 
+namespace pocorin::linux::x11 {
+
 struct X11Settings {
   std::function<bool()> inputAllowed;  // the privacy gate; empty: always
 };
 
-class X11KeyboardManager final : public KeyboardManager {
+class X11KeyboardManager final : public core::KeyboardManager {
  public:
   explicit X11KeyboardManager(X11Settings settings = {}) : settings_(std::move(settings)) {}
   X11KeyboardManager(const X11KeyboardManager&) = delete;
@@ -44,8 +46,8 @@ class X11KeyboardManager final : public KeyboardManager {
   // Ends a listener that is still running, without printing.
   ~X11KeyboardManager() override;
 
-  Error Start(shell::Context* ctx, KeyCallback keyCallback, MouseCallback mouseCallback) override;
-  Error Stop() override;
+  core::Error Start(core::Context* ctx, core::KeyCallback keyCallback, core::MouseCallback mouseCallback) override;
+  core::Error Stop() override;
 
   // True from the start of Start until Stop.
   bool running() const;
@@ -55,7 +57,7 @@ class X11KeyboardManager final : public KeyboardManager {
  private:
   X11Settings settings_;
   mutable std::mutex lock_;
-  shell::Context* ctx_ = nullptr;
+  core::Context* ctx_ = nullptr;
   bool running_ = false;
   std::shared_ptr<Session> session_;
 };
@@ -77,6 +79,8 @@ bool isWindowHiddenFromTaskbar(Display* display, const std::string& title);
 // window is confirmed hidden, then prints "[Linux] Successfully hidden from
 // taskbar"; after the last failed attempt "[Linux] Failed to hide from
 // taskbar after retries".
-void hideFromTaskbarTask(const std::string& title, TaskbarRetry retry = {});
+void hideFromTaskbarTask(const std::string& title, core::TaskbarRetry retry = {});
 // The same on a thread of its own, started at once (taskbar.hpp's startTaskbarTask).
-void startX11TaskbarHiding(std::string title, TaskbarRetry retry = {});
+void startX11TaskbarHiding(std::string title, core::TaskbarRetry retry = {});
+
+}  // namespace pocorin::linux::x11

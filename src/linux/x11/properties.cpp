@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace x11 {
+namespace pocorin::linux::x11 {
 
 std::optional<Property> readProperty(Display* display, Window window, Atom name, Atom type) {
   Atom actualType = 0;
@@ -85,4 +85,4 @@ bool windowManagerRunning(Display* display) {
   return onChild && !onChild->items.empty() && onChild->items.front() == wmWindow;
 }
 
-}  // namespace x11
+}  // namespace pocorin::linux::x11

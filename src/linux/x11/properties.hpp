@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace x11 {
+namespace pocorin::linux::x11 {
 
 struct XFreeDeleter {
   void operator()(void* data) const {
@@ -49,4 +49,4 @@ bool stateHolds(Display* display, Window window, Atom state);
 // Whether an EWMH window manager announces itself.
 bool windowManagerRunning(Display* display);
 
-}  // namespace x11
+}  // namespace pocorin::linux::x11

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace pocorin::linux::x11 {
+
 bool screenSaverOn(Display* display) {
   int events = 0;
   int errors = 0;
@@ -13,3 +15,5 @@ bool screenSaverOn(Display* display) {
   if (!info || !XScreenSaverQueryInfo(display, DefaultRootWindow(display), info.get())) return false;
   return info->state == ScreenSaverOn;
 }
+
+}  // namespace pocorin::linux::x11

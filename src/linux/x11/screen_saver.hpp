@@ -4,6 +4,10 @@
 
 #include "display.hpp"
 
+namespace pocorin::linux::x11 {
+
 // True while the server reports its saver on; false without the extension.
 // One round trip on `display`.
 bool screenSaverOn(Display* display);
+
+}  // namespace pocorin::linux::x11

@@ -10,6 +10,8 @@
 
 #include "properties.hpp"
 
+namespace pocorin::linux::x11 {
+
 using namespace x11;
 
 XWindow findWindowByTitle(Display* display, const std::string& title) {
@@ -57,3 +59,5 @@ bool windowIsDescendantOf(Display* display, XWindow ancestor, XWindow window) {
   }
   return false;
 }
+
+}  // namespace pocorin::linux::x11

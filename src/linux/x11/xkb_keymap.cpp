@@ -5,17 +5,19 @@
 
 #include <algorithm>
 
+namespace pocorin::linux::x11 {
+
 namespace {
 
 struct KeyboardFree {
   void operator()(XkbDescPtr keyboard) const { XkbFreeKeyboard(keyboard, 0, True); }
 };
 
-linuxinput::OutOfRange outOfRange(unsigned char groupInfo) {
+input::OutOfRange outOfRange(unsigned char groupInfo) {
   switch (XkbOutOfRangeGroupInfo(groupInfo)) {
-    case XkbClampIntoRange: return linuxinput::OutOfRange::Clamp;
-    case XkbRedirectIntoRange: return linuxinput::OutOfRange::Redirect;
-    default: return linuxinput::OutOfRange::Wrap;
+    case XkbClampIntoRange: return input::OutOfRange::Clamp;
+    case XkbRedirectIntoRange: return input::OutOfRange::Redirect;
+    default: return input::OutOfRange::Wrap;
   }
 }
 
@@ -77,15 +79,17 @@ void XkbKeymap::load() {
   for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
     groups = std::max<unsigned>(groups, XkbKeyNumGroups(xkb, code));
   }
-  keys_ = linuxinput::LayoutKeys::fromKeymap(
-      std::min(groups, linuxinput::kMaxGroups), [xkb](unsigned evdevCode, unsigned active) -> std::uint32_t {
-        const unsigned code = evdevCode + linuxinput::kXkbKeycodeOffset;
+  keys_ = input::LayoutKeys::fromKeymap(
+      std::min(groups, input::kMaxGroups), [xkb](unsigned evdevCode, unsigned active) -> std::uint32_t {
+        const unsigned code = evdevCode + input::kXkbKeycodeOffset;
         if (code < xkb->min_key_code || code > xkb->max_key_code) return 0;
         const unsigned groupsOfKey = XkbKeyNumGroups(xkb, code);
         if (groupsOfKey == 0) return 0;
         const unsigned char info = XkbKeyGroupInfo(xkb, code);
         const unsigned group =
-            linuxinput::groupOfKey(active, groupsOfKey, outOfRange(info), XkbOutOfRangeGroupNumber(info));
+            input::groupOfKey(active, groupsOfKey, outOfRange(info), XkbOutOfRangeGroupNumber(info));
         return static_cast<std::uint32_t>(XkbKeySymEntry(xkb, code, 0, group));
       });
 }
+
+}  // namespace pocorin::linux::x11

@@ -15,7 +15,9 @@
 #include "display.hpp"
 #include "linux/input/keymap_source.hpp"
 
-class XkbKeymap final : public linuxinput::KeymapSource {
+namespace pocorin::linux::x11 {
+
+class XkbKeymap final : public input::KeymapSource {
  public:
   // Nothing when the server has no XKB (or `display` is null).
   static std::unique_ptr<XkbKeymap> follow(Display* display);
@@ -24,7 +26,7 @@ class XkbKeymap final : public linuxinput::KeymapSource {
 
   int fd() const override;
   void update() override;
-  const linuxinput::LayoutKeys& keys() const override { return keys_; }
+  const input::LayoutKeys& keys() const override { return keys_; }
   unsigned group() const override { return group_; }
 
  private:
@@ -34,6 +36,8 @@ class XkbKeymap final : public linuxinput::KeymapSource {
   DisplayPtr own_;  // the connection of followOwn()
   Display* display_;
   int eventBase_;
-  linuxinput::LayoutKeys keys_;
+  input::LayoutKeys keys_;
   unsigned group_ = 0;
 };
+
+}  // namespace pocorin::linux::x11

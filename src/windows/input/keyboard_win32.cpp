@@ -22,6 +22,8 @@
 #include "core/taskbar.hpp"
 #include "windows/win32/wide.hpp"
 
+namespace pocorin::windows::input {
+
 namespace {
 
 constexpr std::string_view kLinePrefix = "[Windows] ";
@@ -32,7 +34,7 @@ static_assert(kFrameChangeFlags == 0x0037);
 void printLine(std::string_view text) {
   std::string whole(kLinePrefix);
   whole += text;
-  diag::line(whole);
+  core::printLine(whole);
 }
 
 HWND findAppWindow(std::string_view title) { return FindWindowW(nullptr, win32::widen(title).c_str()); }
@@ -47,13 +49,13 @@ std::shared_ptr<WindowsKeyboardManager> WindowsKeyboardManager::create() {
   return std::make_shared<WindowsKeyboardManager>(Token{});
 }
 
-Error WindowsKeyboardManager::Start(shell::Context* context, KeyCallback onKey, MouseCallback onClick) {
+core::Error WindowsKeyboardManager::Start(core::Context* context, core::KeyCallback onKey, core::MouseCallback onClick) {
   ctx = context;
   keyCallback = std::move(onKey);
   mouseCallback = std::move(onClick);
   running.store(true);
 
-  auto report = std::make_shared<listener::StartReport>();
+  auto report = std::make_shared<core::StartReport>();
   try {
     std::thread([self = shared_from_this(), report] { self->listen(*report); }).detach();
   } catch (const std::system_error&) {
@@ -62,15 +64,15 @@ Error WindowsKeyboardManager::Start(shell::Context* context, KeyCallback onKey, 
   return report->await();
 }
 
-void WindowsKeyboardManager::listen(listener::StartReport& report) {
-  listener::printKeyListenerStarting(kLinePrefix);
+void WindowsKeyboardManager::listen(core::StartReport& report) {
+  core::printKeyListenerStarting(kLinePrefix);
   keyHookID.store(setKeyHook());
   if (keyHookID.load() == nullptr) {
     report.report("failed to set keyboard hook");
     return;
   }
   if (mouseCallback) {
-    listener::printMouseListenerStarting(kLinePrefix);
+    core::printMouseListenerStarting(kLinePrefix);
     mouseHookID.store(setMouseHook());
     if (mouseHookID.load() == nullptr) {
       (void)UnhookWindowsHookEx(keyHookID.exchange(nullptr));
@@ -103,14 +105,14 @@ void WindowsKeyboardManager::messageLoop() {
   }
 }
 
-Error WindowsKeyboardManager::Stop() {
+core::Error WindowsKeyboardManager::Stop() {
   running.store(false);
   if (HHOOK mouse = mouseHookID.exchange(nullptr)) (void)UnhookWindowsHookEx(mouse);
   if (HHOOK keyboard = keyHookID.load()) {
     if (!UnhookWindowsHookEx(keyboard)) return "failed to unhook keyboard: " + systemErrorText(GetLastError());
     keyHookID.store(nullptr);
   }
-  listener::printStopped(kLinePrefix);
+  core::printStopped(kLinePrefix);
   return std::nullopt;
 }
 
@@ -127,11 +129,11 @@ LRESULT CALLBACK keyboardCallback(int nCode, WPARAM wParam, LPARAM lParam) {
   if (nCode >= 0 && wParam == WM_KEYDOWN) {
     if (auto manager = activeManager.load(); manager && heard(*manager)) {
       const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-      if (const std::string* name = keyName(event->vkCode); name && manager->keyCallback) {
+      if (const std::string* name = core::keyName(event->vkCode); name && manager->keyCallback) {
         try {
           manager->keyCallback(*name);
         } catch (...) {  // the key still goes on to its window
-          diag::failed(std::string(kLinePrefix) + "the key callback");
+          core::printFailed(std::string(kLinePrefix) + "the key callback");
         }
       }
     }
@@ -147,7 +149,7 @@ LRESULT CALLBACK mouseLLCallback(int nCode, WPARAM wParam, LPARAM lParam) {
         try {
           manager->mouseCallback();
         } catch (...) {  // the click still goes on to its window
-          diag::failed(std::string(kLinePrefix) + "the click callback");
+          core::printFailed(std::string(kLinePrefix) + "the click callback");
         }
       }
     }
@@ -202,11 +204,11 @@ bool attemptTaskbarHiding(std::string_view title) {
 }  // namespace
 
 void runTaskbarHiding(std::string_view title, const std::function<void()>& pause) {
-  retryTaskbarHiding(kLinePrefix, [title] { return attemptTaskbarHiding(title); }, pause, kTaskbarAttempts);
+  core::retryTaskbarHiding(kLinePrefix, [title] { return attemptTaskbarHiding(title); }, pause, kTaskbarAttempts);
 }
 
 void startTaskbarHiding(std::string title) {
-  startTaskbarTask(std::string(kLinePrefix), [title = std::move(title)] { return attemptTaskbarHiding(title); },
+  core::startTaskbarTask(std::string(kLinePrefix), [title = std::move(title)] { return attemptTaskbarHiding(title); },
                    {kTaskbarAttempts, kTaskbarRetryWait});
 }
 
@@ -219,3 +221,5 @@ std::string systemErrorText(DWORD code) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   return text;
 }
+
+}  // namespace pocorin::windows::input

@@ -19,7 +19,9 @@
 #include "core/taskbar.hpp"
 #include "windows/win32/win32.hpp"
 
-class WindowsKeyboardManager final : public KeyboardManager,
+namespace pocorin::windows::input {
+
+class WindowsKeyboardManager final : public core::KeyboardManager,
                                      public std::enable_shared_from_this<WindowsKeyboardManager> {
   struct Token {
     explicit Token() = default;
@@ -34,28 +36,28 @@ class WindowsKeyboardManager final : public KeyboardManager,
   // not empty, on a new detached thread that then serves them; returns once
   // that thread has reported. Errors: "failed to set keyboard hook",
   // "failed to set mouse hook" (the keyboard hook is removed again).
-  Error Start(shell::Context* ctx, KeyCallback keyCallback, MouseCallback mouseCallback) override;
+  core::Error Start(core::Context* ctx, core::KeyCallback keyCallback, core::MouseCallback mouseCallback) override;
   // Removes the hooks. Error: "failed to unhook keyboard: <system text>",
   // in which case the keyboard hook stays recorded and nothing is printed.
-  Error Stop() override;
+  core::Error Stop() override;
 
   // The listener thread's parts.
   HHOOK setKeyHook();    // names this listener in activeManager, installs WH_KEYBOARD_LL
   HHOOK setMouseHook();  // the same for WH_MOUSE_LL
   void messageLoop();
 
-  shell::Context* ctx = nullptr;
+  core::Context* ctx = nullptr;
   std::atomic<HHOOK> keyHookID{nullptr};
   std::atomic<HHOOK> mouseHookID{nullptr};
-  KeyCallback keyCallback;
-  MouseCallback mouseCallback;
+  core::KeyCallback keyCallback;
+  core::MouseCallback mouseCallback;
   std::atomic<bool> running{false};
   // The privacy gate, asked by the hook procedures (it must answer at once);
   // empty: always open. Set before Start.
   std::function<bool()> inputAllowed;
 
  private:
-  void listen(listener::StartReport& report);
+  void listen(core::StartReport& report);
 };
 
 // The listener the hook procedures serve: set by every hook installation of
@@ -78,8 +80,8 @@ bool windowIsDescendantOf(HWND ancestor, HWND window);
 void hideWindowFromTaskbar(std::string_view title);
 bool isWindowHiddenFromTaskbar(std::string_view title);
 
-inline constexpr int kTaskbarAttempts = TaskbarRetry{}.attempts;
-inline constexpr std::chrono::milliseconds kTaskbarRetryWait = TaskbarRetry{}.wait;
+inline constexpr int kTaskbarAttempts = core::TaskbarRetry{}.attempts;
+inline constexpr std::chrono::milliseconds kTaskbarRetryWait = core::TaskbarRetry{}.wait;
 
 // The taskbar task (taskbar.hpp's loop): up to 50 attempts, `pause` after
 // each failed one. Runs on the caller's thread.
@@ -89,3 +91,5 @@ void startTaskbarHiding(std::string title);
 
 // The system's text for an error code, without its trailing line break.
 std::string systemErrorText(DWORD code);
+
+}  // namespace pocorin::windows::input

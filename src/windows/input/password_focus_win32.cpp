@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+namespace pocorin::windows::input {
+
 namespace {
 
 // The hook procedure has no argument of ours: one follower per process.
@@ -71,3 +73,5 @@ WindowsPasswordFocus::WindowsPasswordFocus() : state_(std::make_shared<State>())
   std::unique_lock guard(start->lock);
   start->ready.wait(guard, [&] { return start->done; });
 }
+
+}  // namespace pocorin::windows::input

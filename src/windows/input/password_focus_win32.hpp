@@ -17,7 +17,9 @@
 
 #include "core/password_focus.hpp"
 
-class WindowsPasswordFocus final : public PasswordFocus {
+namespace pocorin::windows::input {
+
+class WindowsPasswordFocus final : public core::PasswordFocus {
  public:
   // Starts the thread and returns once the hook is installed, or could not be.
   WindowsPasswordFocus();
@@ -39,3 +41,5 @@ class WindowsPasswordFocus final : public PasswordFocus {
 
 // The judgement of one MSAA state: a password field's holds STATE_SYSTEM_PROTECTED.
 bool isPasswordState(long state);
+
+}  // namespace pocorin::windows::input

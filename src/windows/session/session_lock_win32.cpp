@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+namespace pocorin::windows::session {
+
 namespace {
 
 SessionLock* watching = nullptr;  // the window procedure's: set before its thread starts
@@ -79,3 +81,5 @@ void SessionLock::run() {
   std::unique_lock guard(start->lock);
   start->ready.wait(guard, [&] { return start->done; });
 }
+
+}  // namespace pocorin::windows::session

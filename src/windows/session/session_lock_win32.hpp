@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace pocorin::windows::session {
+
 // The class name of the session watch's message-only window.
 inline constexpr const wchar_t* kSessionWatchClass = L"PocorinSessionWatch";
 
@@ -36,3 +38,5 @@ class SessionLock {
   std::atomic<bool> away_{false};
   std::string problem_;
 };
+
+}  // namespace pocorin::windows::session

@@ -6,7 +6,8 @@
 
 #include "windows/win32/wide.hpp"
 
-namespace shell::win32 {
+namespace pocorin::windows::session {
+
 namespace {
 
 constexpr UINT kIconId = 1;
@@ -18,7 +19,7 @@ constexpr UINT kKeySelect = WM_USER + 1;  // NIN_KEYSELECT
 
 }  // namespace
 
-Win32Tray::Win32Tray(HWND owner, UINT callbackMessage, HICON icon, std::wstring tooltip, TrayMenu& menu)
+Win32Tray::Win32Tray(HWND owner, UINT callbackMessage, HICON icon, std::wstring tooltip, host::TrayMenu& menu)
     : owner_(owner),
       callbackMessage_(callbackMessage),
       taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")),
@@ -86,10 +87,10 @@ bool Win32Tray::handle(UINT message, WPARAM, LPARAM lParam) {
 void Win32Tray::openMenu() {
   HMENU popup = CreatePopupMenu();
   if (!popup) return;
-  for (const TrayEntry& entry : menu_.entries()) {
-    if (entry.command == TrayCommand::Close) AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+  for (const host::TrayEntry& entry : menu_.entries()) {
+    if (entry.command == host::TrayCommand::Close) AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(popup, MF_STRING, kFirstCommand + static_cast<UINT>(entry.command),
-                ::win32::widen(entry.label).c_str());
+                win32::widen(entry.label).c_str());
   }
   POINT at{};
   GetCursorPos(&at);
@@ -102,9 +103,9 @@ void Win32Tray::openMenu() {
   const UINT chosen = static_cast<UINT>(TrackPopupMenu(popup, flags, at.x, at.y, 0, owner_, nullptr));
   PostMessageW(owner_, WM_NULL, 0, 0);
   DestroyMenu(popup);
-  if (chosen >= kFirstCommand && chosen <= kFirstCommand + static_cast<UINT>(TrayCommand::Close)) {
-    menu_.choose(static_cast<TrayCommand>(chosen - kFirstCommand));
+  if (chosen >= kFirstCommand && chosen <= kFirstCommand + static_cast<UINT>(host::TrayCommand::Close)) {
+    menu_.choose(static_cast<host::TrayCommand>(chosen - kFirstCommand));
   }
 }
 
-}  // namespace shell::win32
+}  // namespace pocorin::windows::session

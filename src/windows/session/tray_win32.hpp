@@ -21,13 +21,13 @@
 
 #include "host/tray.hpp"
 
-namespace shell::win32 {
+namespace pocorin::windows::session {
 
 class Win32Tray {
  public:
   // The icon's messages come to `owner` as `callbackMessage`. `menu`
   // outlives the tray.
-  Win32Tray(HWND owner, UINT callbackMessage, HICON icon, std::wstring tooltip, TrayMenu& menu);
+  Win32Tray(HWND owner, UINT callbackMessage, HICON icon, std::wstring tooltip, host::TrayMenu& menu);
   Win32Tray(const Win32Tray&) = delete;
   Win32Tray& operator=(const Win32Tray&) = delete;
 
@@ -47,8 +47,8 @@ class Win32Tray {
   UINT taskbarCreated_;
   HICON icon_;
   std::wstring tooltip_;
-  TrayMenu& menu_;
+  host::TrayMenu& menu_;
   bool added_ = false;
 };
 
-}  // namespace shell::win32
+}  // namespace pocorin::windows::session

@@ -46,20 +46,20 @@
 #include "windows/win32/wide.hpp"
 #include "window_win32.hpp"
 
-namespace shell {
-namespace win32 {
+namespace pocorin::windows::shell {
+
 namespace {
 
-using ::win32::widen;
+using win32::widen;
 
 constexpr UINT kRunQueued = WM_APP + 1;
 constexpr UINT kTrayMessage = WM_APP + 2;
 constexpr wchar_t kClassName[] = L"PocorinShellWindow";
 constexpr int kIconId = 3;
 
-class Win32Shell final : public PageBackend {
+class Win32Shell final : public host::PageBackend {
  public:
-  explicit Win32Shell(const Options& options) : host_(options, *this) {}
+  explicit Win32Shell(const core::Options& options) : host_(options, *this) {}
 
   // PageBackend: post from any thread, the rest on the UI thread.
   bool post(std::function<void()> task) override { return queue_.post(std::move(task)); }
@@ -67,7 +67,7 @@ class Win32Shell final : public PageBackend {
     if (webView_) webView_->executeScript(script);
   }
   void beginMove() override { startSystemMove(HTCAPTION); }
-  void beginResize(Edge edge) override { startSystemMove(hitTestFor(edge)); }
+  void beginResize(host::Edge edge) override { startSystemMove(hitTestFor(edge)); }
   // Destroying the window closes the web view, which pumps messages: never
   // inside one of its event handlers (a page's quit message comes in one),
   // so always from the loop.
@@ -85,10 +85,10 @@ class Win32Shell final : public PageBackend {
     SetWindowPos(hwnd_, nullptr, static_cast<int>(work.left + x), static_cast<int>(work.top + y), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  ScreenList listScreens() override {
+  core::ScreenList listScreens() override {
     struct Walk {
       HMONITOR current;
-      ScreenList list;
+      core::ScreenList list;
     } walk{hwnd_ ? MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST) : nullptr, {}};
     auto visit = [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
       auto& walk = *reinterpret_cast<Walk*>(data);
@@ -114,8 +114,8 @@ class Win32Shell final : public PageBackend {
     SetWindowPos(hwnd_, options().alwaysOnTop ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(hwnd_);
   }
-  Desktop desktop() override {
-    Desktop desktop;
+  host::Desktop desktop() override {
+    host::Desktop desktop;
     if (!hwnd_) return desktop;
     RECT frame{};
     GetWindowRect(hwnd_, &frame);
@@ -125,7 +125,7 @@ class Win32Shell final : public PageBackend {
       info.cbSize = sizeof info;
       if (GetMonitorInfoW(monitor, &info)) {
         const RECT& work = info.rcWork;
-        reinterpret_cast<Desktop*>(data)->workAreas.push_back(
+        reinterpret_cast<host::Desktop*>(data)->workAreas.push_back(
             {work.left, work.top, work.right - work.left, work.bottom - work.top});
       }
       return TRUE;
@@ -143,12 +143,12 @@ class Win32Shell final : public PageBackend {
   }
 
   // The run, on the UI thread.
-  Error run(const RunConfig& config) {
-    if (Error error = createWindow()) return error;
+  core::Error run(const RunConfig& config) {
+    if (core::Error error = createWindow()) return error;
     queue_.open([hwnd = hwnd_] { PostMessageW(hwnd, kRunQueued, 0, 0); });
     startTray();
 
-    WebView::Handlers handlers;
+    webview2::WebView::Handlers handlers;
     handlers.onMessage = [this](std::string message) { host_.pageMessage(message); };
     // Queued, so that a load that completes inside navigate() is handled in the loop.
     handlers.onLoadCompleted = [this] {
@@ -159,21 +159,21 @@ class Win32Shell final : public PageBackend {
     handlers.onKeyDown = [this](std::uint32_t vk, bool repeat) { return keyDown(vk, repeat); };
     // Queued too: the crash box runs a message loop of its own, which must
     // not run inside the web view's event handler that reports the failure.
-    handlers.onProcessFailed = [this](WebView::Handlers::Failure failure) {
+    handlers.onProcessFailed = [this](webview2::WebView::Handlers::Failure failure) {
       post([this, failure] { onProcessFailed(failure); });
     };
-    WebViewFactory factory = config.webView ? config.webView : webView2Factory();
-    WebViewResult created = factory(hwnd_, std::move(handlers));
+    webview2::WebViewFactory factory = config.webView ? config.webView : webview2::webView2Factory();
+    webview2::WebViewResult created = factory(hwnd_, std::move(handlers));
     if (created.error || !created.view) {
       // Nothing can be shown without it (after a failed runtime install, say).
-      diag::line("Failed to create the web view: " + errorText(created.error));
+      core::printLine("Failed to create the web view: " + core::errorText(created.error));
       ExitProcess(1);
     }
     webView_ = std::move(created.view);
     RECT client{};
     GetClientRect(hwnd_, &client);
     webView_->resize(client.right - client.left, client.bottom - client.top);
-    webView_->addDocumentStartScript(bridge::runtimeScript(options()));
+    webView_->addDocumentStartScript(host::runtimeScript(options()));
     if (options().assets) webView_->navigate(*options().assets);
     host_.start();
 
@@ -193,7 +193,7 @@ class Win32Shell final : public PageBackend {
   }
 
  private:
-  const Options& options() const { return host_.options(); }
+  const core::Options& options() const { return host_.options(); }
 
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -206,7 +206,7 @@ class Win32Shell final : public PageBackend {
       try {
         if (self->tray_->handle(message, wParam, lParam)) return 0;
       } catch (...) {
-        diag::failed("handling the tray icon");
+        core::printFailed("handling the tray icon");
         return 0;
       }
     }
@@ -249,7 +249,7 @@ class Win32Shell final : public PageBackend {
     }
   }
 
-  Error createWindow() {
+  core::Error createWindow() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -268,7 +268,7 @@ class Win32Shell final : public PageBackend {
     // system's resize works from the page's edges, but no frame on screen:
     // WM_NCCALCSIZE gives the whole window to the client area.
     DWORD style = (options().frameless ? WS_POPUP | WS_THICKFRAME : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
-    HWND hwnd = CreateWindowExW(exStyle, kClassName, widen(options().title).c_str(), style, 0, 0, options().width,
+    HWND hwnd = CreateWindowExW(exStyle, kClassName, win32::widen(options().title).c_str(), style, 0, 0, options().width,
                                 options().height, nullptr, nullptr, instance, this);
     if (!hwnd) return "failed to create the window";
     hwnd_ = hwnd;
@@ -288,13 +288,13 @@ class Win32Shell final : public PageBackend {
   }
 
   void startTray() {
-    const TrayOptions& tray = options().tray;
+    const core::TrayOptions& tray = options().tray;
     if (tray.tooltip.empty()) return;
-    trayMenu_ = std::make_unique<TrayMenu>(tray, *this);
+    trayMenu_ = std::make_unique<host::TrayMenu>(tray, *this);
     HINSTANCE instance = GetModuleHandleW(nullptr);
     auto* icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    tray_ = std::make_unique<Win32Tray>(hwnd_, kTrayMessage, icon, widen(tray.tooltip), *trayMenu_);
+    tray_ = std::make_unique<session::Win32Tray>(hwnd_, kTrayMessage, icon, win32::widen(tray.tooltip), *trayMenu_);
     tray_->add();  // else at the next "TaskbarCreated"
   }
 
@@ -303,18 +303,18 @@ class Win32Shell final : public PageBackend {
   // looked at when it is shown.
   void screensChanged() {
     post([this] {
-      if (visible()) keepOnScreen(*this);
+      if (visible()) host::keepOnScreen(*this);
     });
   }
 
   // A key-down at the window or the page: a menu accelerator's, or not.
   bool keyDown(std::uint32_t vk, bool repeat) {
-    const Modifiers held{GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_MENU) < 0};
+    const host::Modifiers held{GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_MENU) < 0};
     return host_.keyDown(vk, held, repeat);
   }
 
-  void onProcessFailed(WebView::Handlers::Failure failure) {
-    if (failure == WebView::Handlers::Failure::BrowserExited) {
+  void onProcessFailed(webview2::WebView::Handlers::Failure failure) {
+    if (failure == webview2::WebView::Handlers::Failure::BrowserExited) {
       MessageBoxW(hwnd_, L"The WebView2 process crashed and the application needs to be restarted.", L"Error",
                   MB_OK | MB_ICONERROR);
       ExitProcess(static_cast<UINT>(-1));
@@ -324,7 +324,7 @@ class Win32Shell final : public PageBackend {
     host_.showOnce();
     // One that ended took the page with it: load it again, as the page host's
     // policy allows. One that hangs may come back by itself.
-    if (failure != WebView::Handlers::Failure::RendererExited || !webView_) return;
+    if (failure != webview2::WebView::Handlers::Failure::RendererExited || !webView_) return;
     if (host_.reloadAfterLostRenderer()) webView_->reload();
   }
 
@@ -340,27 +340,25 @@ class Win32Shell final : public PageBackend {
     PostMessageW(hwnd_, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), MAKELPARAM(cursor.x, cursor.y));
   }
 
-  PageHost host_;
+  host::PageHost host_;
   HWND hwnd_ = nullptr;  // UI thread only
-  UiQueue queue_;
-  std::unique_ptr<TrayMenu> trayMenu_;
-  std::unique_ptr<Win32Tray> tray_;
-  std::unique_ptr<WebView> webView_;
+  host::UiQueue queue_;
+  std::unique_ptr<host::TrayMenu> trayMenu_;
+  std::unique_ptr<session::Win32Tray> tray_;
+  std::unique_ptr<webview2::WebView> webView_;
 };
 
 }  // namespace
 
-Error run(const Options& options, RunConfig config) {
+core::Error run(const core::Options& options, RunConfig config) {
   // Diagnostic lines end with a bare line feed, as on every platform (the C
   // runtime's text mode would write CR LF).
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   if (config.checkRuntime) {
-    if (Error error = ensureWebView2Runtime()) return error;
+    if (core::Error error = ensureWebView2Runtime()) return error;
   }
-  return keepForever<Win32Shell>(options).run(config);
+  return host::keepForever<Win32Shell>(options).run(config);
 }
 
-}  // namespace win32
-
-}  // namespace shell
+}  // namespace pocorin::windows::shell

@@ -11,17 +11,17 @@
 #include "windows/webview2/webview.hpp"
 #include "windows/webview2/webview2_runtime.hpp"
 
-namespace shell::win32 {
+namespace pocorin::windows::shell {
 
 struct RunConfig {
   // Makes the web view; empty for the build's own (WebView2).
-  WebViewFactory webView;
+  webview2::WebViewFactory webView;
   // Check for the WebView2 runtime (and offer to install it) before any
   // window exists. Off only where the stand-in web view serves.
   bool checkRuntime = true;
 };
 
-Error run(const Options& options, RunConfig config);
+core::Error run(const core::Options& options, RunConfig config);
 
 // The versions of the WebView2 runtimes found, as the web view finds them
 // (webview2::discoverRuntime): the fixed-version folder's DLL, or the "pv"
@@ -29,6 +29,6 @@ Error run(const Options& options, RunConfig config);
 std::vector<std::string> installedRuntimeVersions();
 
 // The runtime check with the system's message boxes and the real installer.
-Error ensureWebView2Runtime();
+core::Error ensureWebView2Runtime();
 
-}  // namespace shell::win32
+}  // namespace pocorin::windows::shell

@@ -7,11 +7,12 @@
 #include "windows/webview2/webview2_loader.hpp"
 #include "windows/win32/wide.hpp"
 
-namespace shell::win32 {
+namespace pocorin::windows::shell {
+
 namespace {
 
-using ::win32::narrow;
-using ::win32::widen;
+using win32::narrow;
+using win32::widen;
 
 constexpr wchar_t kBootstrapperUrl[] = L"https://go.microsoft.com/fwlink/p/?LinkId=2124703";
 
@@ -34,12 +35,12 @@ webview2::InstallerSteps installerSteps() {
   std::string folder = narrow(std::wstring_view(temp, length));
   webview2::InstallerSteps steps;
   steps.installerPath = folder + std::string(webview2::kInstallerName);
-  steps.download = [](const std::string& path) -> Error {
+  steps.download = [](const std::string& path) -> core::Error {
     HRESULT result = URLDownloadToFileW(nullptr, kBootstrapperUrl, widen(path).c_str(), 0, nullptr);
     if (FAILED(result)) return systemError("failed to download the WebView2 installer", static_cast<DWORD>(result));
     return std::nullopt;
   };
-  steps.runAndWait = [](const std::string& path, Error& error) -> std::optional<int> {
+  steps.runAndWait = [](const std::string& path, core::Error& error) -> std::optional<int> {
     std::wstring commandLine = L"\"" + widen(path) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -55,7 +56,7 @@ webview2::InstallerSteps installerSteps() {
     CloseHandle(process.hProcess);
     return static_cast<int>(exitCode);
   };
-  steps.remove = [](const std::string& path) -> Error {
+  steps.remove = [](const std::string& path) -> core::Error {
     if (!DeleteFileW(widen(path).c_str())) return systemError("failed to delete the WebView2 installer", GetLastError());
     return std::nullopt;
   };
@@ -66,10 +67,10 @@ webview2::InstallerSteps installerSteps() {
 
 std::vector<std::string> installedRuntimeVersions() { return webview2::discoverRuntime().versions; }
 
-Error ensureWebView2Runtime() {
+core::Error ensureWebView2Runtime() {
   webview2::Ui ui = messageBoxes();
   return webview2::ensureRuntime(webview2::assess(installedRuntimeVersions()), ui,
                                  [&ui] { return webview2::downloadAndInstall(installerSteps(), ui); });
 }
 
-}  // namespace shell::win32
+}  // namespace pocorin::windows::shell

@@ -3,7 +3,8 @@
 
 #include <dwmapi.h>
 
-namespace shell::win32 {
+namespace pocorin::windows::shell {
+
 namespace {
 
 // DWM attributes newer than the mingw-w64 headers.
@@ -69,7 +70,7 @@ DWORD windowsBuild() {
 // alpha 0 and the desktop shows through. Before Windows 11 22H2, which has
 // no backdrop types, the window also gets a blur-behind accent; from 22H2
 // on its system backdrop is none.
-void applyDecorations(HWND hwnd, const Options& options) {
+void applyDecorations(HWND hwnd, const core::Options& options) {
   if (options.frameless) {
     DwmSetWindowAttribute(hwnd, kDwmWindowCornerPreference, &kCornerDoNotRound, sizeof kCornerDoNotRound);
     DwmSetWindowAttribute(hwnd, kDwmBorderColor, &kColorNone, sizeof kColorNone);
@@ -110,18 +111,18 @@ RECT workAreaOf(HWND hwnd) {
   return info.rcWork;
 }
 
-LRESULT hitTestFor(Edge edge) {
+LRESULT hitTestFor(host::Edge edge) {
   switch (edge) {
-    case Edge::North: return HTTOP;
-    case Edge::South: return HTBOTTOM;
-    case Edge::East: return HTRIGHT;
-    case Edge::West: return HTLEFT;
-    case Edge::NorthWest: return HTTOPLEFT;
-    case Edge::NorthEast: return HTTOPRIGHT;
-    case Edge::SouthWest: return HTBOTTOMLEFT;
-    case Edge::SouthEast: return HTBOTTOMRIGHT;
+    case host::Edge::North: return HTTOP;
+    case host::Edge::South: return HTBOTTOM;
+    case host::Edge::East: return HTRIGHT;
+    case host::Edge::West: return HTLEFT;
+    case host::Edge::NorthWest: return HTTOPLEFT;
+    case host::Edge::NorthEast: return HTTOPRIGHT;
+    case host::Edge::SouthWest: return HTBOTTOMLEFT;
+    case host::Edge::SouthEast: return HTBOTTOMRIGHT;
   }
   return HTNOWHERE;
 }
 
-}  // namespace shell::win32
+}  // namespace pocorin::windows::shell

@@ -7,15 +7,15 @@
 #include "host/edge.hpp"
 #include "core/shell.hpp"
 
-namespace shell::win32 {
+namespace pocorin::windows::shell {
 
 // The window's DPI (96 where the system cannot tell).
 UINT dpiOf(HWND hwnd);
 // No shadow, border or rounded corners around a frameless window; a
 // translucent one blended by its alpha, with no backdrop material.
-void applyDecorations(HWND hwnd, const Options& options);
+void applyDecorations(HWND hwnd, const core::Options& options);
 RECT workAreaOf(HWND hwnd);
 // The non-client hit-test value the system resizes `edge` from.
-LRESULT hitTestFor(Edge edge);
+LRESULT hitTestFor(host::Edge edge);
 
-}  // namespace shell::win32
+}  // namespace pocorin::windows::shell

@@ -13,7 +13,7 @@
 #include "core/error.hpp"
 #include "core/assets.hpp"
 
-namespace shell {
+namespace pocorin::windows::webview2 {
 
 class WebView {
  public:
@@ -38,7 +38,7 @@ class WebView {
   // scripts. Added before the first navigation.
   virtual void addDocumentStartScript(std::string script) = 0;
   // Serves the page from `assets` (and nothing else) and loads index.html.
-  virtual void navigate(const AssetSet& assets) = 0;
+  virtual void navigate(const core::AssetSet& assets) = 0;
   // Loads the current page again (after its renderer ended); before the
   // first navigation has started it does nothing, that navigation loads it.
   virtual void reload() = 0;
@@ -52,8 +52,8 @@ class WebView {
 // Returns the error text when it cannot.
 struct WebViewResult {
   std::unique_ptr<WebView> view;
-  Error error;
+  core::Error error;
 };
 using WebViewFactory = std::function<WebViewResult(void* nativeWindow, WebView::Handlers handlers)>;
 
-}  // namespace shell
+}  // namespace pocorin::windows::webview2

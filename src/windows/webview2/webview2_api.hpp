@@ -14,7 +14,7 @@
 
 #include "webview2_types.hpp"
 
-namespace webview2 {
+namespace pocorin::windows::webview2 {
 
 struct ICoreWebView2Environment : IUnknown {
   static constexpr IID iid{0xB96D755E, 0x0319, 0x4E92, {0xA2, 0x96, 0x23, 0x43, 0x6F, 0x46, 0xA1, 0xFC}};
@@ -373,4 +373,4 @@ HRESULT query(IUnknown* from, T** to) {
   return from ? from->QueryInterface(T::iid, reinterpret_cast<void**>(to)) : E_POINTER;
 }
 
-}  // namespace webview2
+}  // namespace pocorin::windows::webview2

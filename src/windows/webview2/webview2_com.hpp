@@ -13,7 +13,7 @@
 
 #include "windows/win32/wide.hpp"
 
-namespace webview2 {
+namespace pocorin::windows::webview2 {
 
 // Holds one reference to a COM object and releases it when it goes.
 template <class T>
@@ -66,7 +66,7 @@ ComPtr<T> as(const ComPtr<From>& from) {
 // A string a get_ method returned (UTF-16, CoTaskMemAlloc'ed), as UTF-8.
 inline std::string takeString(LPWSTR text) {
   if (!text) return {};
-  std::string result = ::win32::narrow(text);
+  std::string result = win32::narrow(text);
   CoTaskMemFree(text);
   return result;
 }
@@ -140,4 +140,4 @@ ComPtr<Interface> makeHandler(Body body) {
   return ComPtr<Interface>::adopt(new detail::Handler<Interface>(std::move(body)));
 }
 
-}  // namespace webview2
+}  // namespace pocorin::windows::webview2

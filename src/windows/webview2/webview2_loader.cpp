@@ -9,11 +9,12 @@
 #include "windows/win32/wide.hpp"
 #include "webview2_com.hpp"
 
-namespace webview2 {
+namespace pocorin::windows::webview2 {
+
 namespace {
 
-using ::win32::narrow;
-using ::win32::widen;
+using win32::narrow;
+using win32::widen;
 
 HKEY rootOf(Hive hive) { return hive == Hive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
@@ -133,7 +134,7 @@ std::string failure(const char* what, HRESULT result) {
   return std::string(what) + " (" + code + ")";
 }
 
-Error startEnvironment(const RuntimeLocation& runtime, const std::wstring& userData, IUnknown* options,
+core::Error startEnvironment(const RuntimeLocation& runtime, const std::wstring& userData, IUnknown* options,
                        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   using Completed = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
   // Its own folder first for the DLLs it needs itself.
@@ -160,4 +161,4 @@ Error startEnvironment(const RuntimeLocation& runtime, const std::wstring& userD
   return std::nullopt;
 }
 
-}  // namespace webview2
+}  // namespace pocorin::windows::webview2

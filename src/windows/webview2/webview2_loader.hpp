@@ -16,7 +16,7 @@
 #include "webview2_api.hpp"
 #include "webview2_settings.hpp"
 
-namespace webview2 {
+namespace pocorin::windows::webview2 {
 
 // webview2::discoverRuntime on this system's environment, registry and files.
 Discovery discoverRuntime();
@@ -34,10 +34,10 @@ std::wstring browserArguments();
 // point or its completion fails, the entry point is called once more (as the
 // vendor's loader does), and `handler` gets that second outcome. The DLL
 // stays loaded for the life of the process.
-Error startEnvironment(const RuntimeLocation& runtime, const std::wstring& userData, IUnknown* options,
+core::Error startEnvironment(const RuntimeLocation& runtime, const std::wstring& userData, IUnknown* options,
                        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
 // "failed to ... (0x80004005)"
 std::string failure(const char* what, HRESULT result);
 
-}  // namespace webview2
+}  // namespace pocorin::windows::webview2

@@ -7,7 +7,8 @@
 #include <charconv>
 #include <cstdint>
 
-namespace webview2 {
+namespace pocorin::windows::webview2 {
+
 namespace {
 
 std::optional<std::vector<std::uint64_t>> parseVersion(std::string_view text) {
@@ -53,24 +54,24 @@ RuntimeState assess(const std::vector<std::string>& foundVersions, std::string_v
   return anyInstalled ? RuntimeState::Outdated : RuntimeState::Missing;
 }
 
-Error downloadAndInstall(const InstallerSteps& steps, const Ui& ui) {
-  auto fail = [&](Error error) {
+core::Error downloadAndInstall(const InstallerSteps& steps, const Ui& ui) {
+  auto fail = [&](core::Error error) {
     ui.showError(*error);
     return error;
   };
-  if (Error error = steps.download(steps.installerPath)) return fail(error);
-  Error startError;
+  if (core::Error error = steps.download(steps.installerPath)) return fail(error);
+  core::Error startError;
   std::optional<int> exitCode = steps.runAndWait(steps.installerPath, startError);
   if (!exitCode) {
     (void)steps.remove(steps.installerPath);
-    return fail(startError ? startError : Error("failed to start the installer"));
+    return fail(startError ? startError : core::Error("failed to start the installer"));
   }
-  if (Error error = steps.remove(steps.installerPath)) return fail(error);
+  if (core::Error error = steps.remove(steps.installerPath)) return fail(error);
   if (*exitCode != 0) ui.showError(kInstallFailedText);
   return std::nullopt;
 }
 
-Error ensureRuntime(RuntimeState state, const Ui& ui, const std::function<Error()>& install) {
+core::Error ensureRuntime(RuntimeState state, const Ui& ui, const std::function<core::Error()>& install) {
   if (state == RuntimeState::Ready) return std::nullopt;
   if (!ui.askToInstall(state == RuntimeState::Missing ? kMissingText : kOutdatedText)) {
     return std::string(kNotInstalledError);
@@ -78,4 +79,4 @@ Error ensureRuntime(RuntimeState state, const Ui& ui, const std::function<Error(
   return install();
 }
 
-}  // namespace webview2
+}  // namespace pocorin::windows::webview2

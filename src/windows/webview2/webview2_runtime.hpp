@@ -12,7 +12,7 @@
 
 #include "core/error.hpp"
 
-namespace webview2 {
+namespace pocorin::windows::webview2 {
 
 inline constexpr std::string_view kMinimumVersion = "94.0.992.31";
 inline constexpr std::string_view kPromptCaption = "Missing Requirements";
@@ -49,20 +49,20 @@ struct Ui {
 
 struct InstallerSteps {
   std::string installerPath;  // in the user's temporary folder
-  std::function<Error(const std::string& path)> download;
+  std::function<core::Error(const std::string& path)> download;
   // Starts the installer and waits for it: its exit code, or the error when it
   // could not be started.
-  std::function<std::optional<int>(const std::string& path, Error& error)> runAndWait;
-  std::function<Error(const std::string& path)> remove;
+  std::function<std::optional<int>(const std::string& path, core::Error& error)> runAndWait;
+  std::function<core::Error(const std::string& path)> remove;
 };
 
 // Download, run and delete the installer. A failed step shows its error and
 // fails; an installer that exits non-zero shows kInstallFailedText and does
 // not fail (the start goes on).
-Error downloadAndInstall(const InstallerSteps& steps, const Ui& ui);
+core::Error downloadAndInstall(const InstallerSteps& steps, const Ui& ui);
 
 // The whole check: nothing to do when Ready; otherwise ask, and on OK install
 // with `install`. Cancel fails with kNotInstalledError.
-Error ensureRuntime(RuntimeState state, const Ui& ui, const std::function<Error()>& install);
+core::Error ensureRuntime(RuntimeState state, const Ui& ui, const std::function<core::Error()>& install);
 
-}  // namespace webview2
+}  // namespace pocorin::windows::webview2

@@ -7,7 +7,8 @@
 
 #include "webview2_runtime.hpp"
 
-namespace webview2 {
+namespace pocorin::windows::webview2 {
+
 namespace {
 
 struct SettingNames {
@@ -170,4 +171,4 @@ std::string mergeBrowserArguments(std::string_view user) {
   return merged;
 }
 
-}  // namespace webview2
+}  // namespace pocorin::windows::webview2

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace webview2 {
+namespace pocorin::windows::webview2 {
 
 enum class Architecture { X64, Arm64, X86 };
 
@@ -103,4 +103,4 @@ inline constexpr std::string_view kDisabledFeature = "CalculateNativeWinOcclusio
 // one, a switch of its own after theirs.
 std::string mergeBrowserArguments(std::string_view user);
 
-}  // namespace webview2
+}  // namespace pocorin::windows::webview2

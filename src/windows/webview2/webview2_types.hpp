@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace webview2 {
+namespace pocorin::windows::webview2 {
 
 // Names an event subscription, for its remove_ method.
 struct EventRegistrationToken {
@@ -158,4 +158,4 @@ struct COREWEBVIEW2_PHYSICAL_KEY_STATUS {
   BOOL IsKeyReleased;
 };
 
-}  // namespace webview2
+}  // namespace pocorin::windows::webview2

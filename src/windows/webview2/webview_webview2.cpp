@@ -33,14 +33,15 @@
 #include "host/page_origin.hpp"
 #include "webview2_runtime.hpp"
 
-namespace shell::win32 {
+namespace pocorin::windows::webview2 {
+
 namespace {
 
-using namespace ::webview2;
-using ::win32::widen;
+
+using win32::widen;
 
 // The page lives under a made-up https origin (host/page_origin.hpp).
-constexpr const shell::PageOrigin& kPage = shell::kHttpsOrigin;
+constexpr const host::PageOrigin& kPage = host::kHttpsOrigin;
 constexpr UINT kCreateTimeoutMs = 60000;
 // Window properties of the shell's window: the web view, and the window
 // procedure it was subclassed from.
@@ -95,11 +96,11 @@ class Core : public std::enable_shared_from_this<Core> {
         environment_(std::move(environment)),
         controller_(std::move(controller)) {}
 
-  Error start() {
+  core::Error start() {
     if (FAILED(controller_->get_CoreWebView2(webView_.put())) || !webView_) {
       return "the WebView2 controller has no web view";
     }
-    if (Error error = applySettings()) return error;
+    if (core::Error error = applySettings()) return error;
     // Alpha 0: where the page draws nothing, the window shows what lies behind it.
     if (auto controller2 = as<ICoreWebView2Controller2>(controller_)) {
       controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{0, 0, 0, 0});
@@ -189,7 +190,7 @@ class Core : public std::enable_shared_from_this<Core> {
   }
 
   // The first navigation waits until every document-start script is in place.
-  void navigate(const AssetSet& assets) {
+  void navigate(const core::AssetSet& assets) {
     assets_ = &assets;
     navigateWhenReady_ = true;
     if (pendingScripts_ == 0) startNavigation();
@@ -245,7 +246,7 @@ class Core : public std::enable_shared_from_this<Core> {
     }
   }
 
-  Error applySettings() {
+  core::Error applySettings() {
     ComPtr<ICoreWebView2Settings> settings;
     if (FAILED(webView_->get_Settings(settings.put())) || !settings) return "the web view has no settings";
     settings->put_AreDefaultContextMenusEnabled(FALSE);
@@ -292,7 +293,7 @@ class Core : public std::enable_shared_from_this<Core> {
     ComPtr<ICoreWebView2WebResourceRequest> request;
     LPWSTR uri = nullptr;
     if (!assets_ || FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(&uri))) return;
-    shell::PageResponse answer = shell::respond(*assets_, kPage, takeString(uri));
+    host::PageResponse answer = host::respond(*assets_, kPage, takeString(uri));
     std::string headers;  // one string of "Name: value" lines separated by CR LF
     for (const auto& [name, value] : answer.headers()) {
       if (!headers.empty()) headers += "\r\n";
@@ -367,7 +368,7 @@ class Core : public std::enable_shared_from_this<Core> {
   ComPtr<ICoreWebView2> webView_;
   std::vector<std::function<void()>> removers_;
   bool subclassed_ = false;
-  const AssetSet* assets_ = nullptr;
+  const core::AssetSet* assets_ = nullptr;
   int pendingScripts_ = 0;
   bool navigateWhenReady_ = false;
   bool navigated_ = false;
@@ -380,7 +381,7 @@ class WebView2View final : public WebView {
   ~WebView2View() override { core_->close(); }
 
   void addDocumentStartScript(std::string script) override { core_->addDocumentStartScript(script); }
-  void navigate(const AssetSet& assets) override { core_->navigate(assets); }
+  void navigate(const core::AssetSet& assets) override { core_->navigate(assets); }
   void reload() override { core_->reload(); }
   void executeScript(std::string script) override { core_->executeScript(script); }
   void resize(int width, int height) override { core_->resize(width, height); }
@@ -392,7 +393,7 @@ class WebView2View final : public WebView {
 // The two asynchronous steps of creation, as their handlers report them.
 struct Creation {
   bool done = false;
-  Error error;
+  core::Error error;
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
 
@@ -459,14 +460,14 @@ WebViewResult createWebView2(void* window, WebView::Handlers handlers) {
         return S_OK;
       });
   auto options = ComPtr<ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions(browserArguments()));
-  if (Error error = startEnvironment(*discovery.runtime, userDataFolder(), options.get(), environmentDone.get())) {
+  if (core::Error error = startEnvironment(*discovery.runtime, userDataFolder(), options.get(), environmentDone.get())) {
     return {nullptr, error};
   }
   waitFor(*creation);
   if (creation->error) return {nullptr, creation->error};
 
   auto core = std::make_shared<Core>(parent, std::move(handlers), creation->environment, creation->controller);
-  if (Error error = core->start()) {
+  if (core::Error error = core->start()) {
     core->close();
     return {nullptr, error};
   }
@@ -477,4 +478,4 @@ WebViewResult createWebView2(void* window, WebView::Handlers handlers) {
 
 WebViewFactory webView2Factory() { return createWebView2; }
 
-}  // namespace shell::win32
+}  // namespace pocorin::windows::webview2

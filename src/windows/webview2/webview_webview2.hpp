@@ -4,7 +4,7 @@
 
 #include "webview.hpp"
 
-namespace shell::win32 {
+namespace pocorin::windows::webview2 {
 
 // Makes the WebView2 web view. Creating it waits, in a message loop, for the
 // runtime's environment and controller; it fails (with the error text) when
@@ -12,4 +12,4 @@ namespace shell::win32 {
 // not answered within 60 s.
 WebViewFactory webView2Factory();
 
-}  // namespace shell::win32
+}  // namespace pocorin::windows::webview2

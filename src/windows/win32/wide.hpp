@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace win32 {
+namespace pocorin::windows::win32 {
 
 namespace detail {
 
@@ -93,4 +93,4 @@ inline std::wstring widen(std::string_view text) {
   return out;
 }
 
-}  // namespace win32
+}  // namespace pocorin::windows::win32

@@ -64,11 +64,11 @@
 #include "windows/webview2/webview2_com.hpp"
 #include "stubs.hpp"
 
-namespace webview2::fake {
+namespace pocorin::windows::webview2::fake {
 namespace {
 
-using ::win32::narrow;
-using ::win32::widen;
+using pocorin::windows::win32::narrow;
+using win32::widen;
 
 constexpr UINT kRunTasks = WM_APP + 7;
 
@@ -862,10 +862,10 @@ std::string apartment() {
 }
 
 }  // namespace
-}  // namespace webview2::fake
+}  // namespace pocorin::windows::webview2::fake
 
-using namespace webview2;
-using ::win32::narrow;
+using namespace pocorin::windows::webview2;
+using pocorin::windows::win32::narrow;
 
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
     bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,

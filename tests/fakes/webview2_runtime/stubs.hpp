@@ -5,7 +5,7 @@
 
 #include "windows/webview2/webview2_api.hpp"
 
-namespace webview2::fake {
+namespace pocorin::windows::webview2::fake {
 
 // ICoreWebView2Environment
 struct StubEnvironment : ICoreWebView2Environment {
@@ -317,4 +317,4 @@ struct StubAcceleratorKeyPressedEventArgs : ICoreWebView2AcceleratorKeyPressedEv
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL) override { return E_NOTIMPL; }
 };
 
-}  // namespace webview2::fake
+}  // namespace pocorin::windows::webview2::fake

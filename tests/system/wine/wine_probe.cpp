@@ -40,6 +40,8 @@
 #include "windows/shell/shell_win32.hpp"
 #include "fakes/webview_stub.hpp"
 
+using namespace pocorin;
+
 namespace {
 
 constexpr wchar_t kOutsideClass[] = L"PocorinProbeOutside";
@@ -47,7 +49,7 @@ constexpr UINT kFocusEdit = WM_APP + 1;  // wParam: 0 the window, 1 the normal E
 HWND edits[3] = {};
 
 // The stand-in page; set on the UI thread when the shell makes it.
-shell::StubWebView* page = nullptr;
+windows::webview2::StubWebView* page = nullptr;
 // A script that the probe runs through the shell to reach the UI thread:
 // what follows is posted by the page.
 constexpr std::string_view kPostMarker = "//probe-post ";
@@ -61,18 +63,18 @@ void reportScript(const std::string& script) {
     return;
   }
   if (script == kCrashMarker) {
-    if (page) page->failProcess(shell::WebView::Handlers::Failure::BrowserExited);
+    if (page) page->failProcess(windows::webview2::WebView::Handlers::Failure::BrowserExited);
     return;
   }
   constexpr std::string_view prefix = "window.__pocorinReceive(";
-  if (script.rfind(prefix, 0) != 0) diag::line("probe: script " + script);
+  if (script.rfind(prefix, 0) != 0) core::printLine("probe: script " + script);
   if (script.rfind(prefix, 0) != 0 || script.size() < prefix.size() + 2) return;
   auto message = nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 2), nullptr, false);
   if (message.is_discarded()) return;
   std::string type = message.value("type", "");
-  if (type == "event") diag::line("event " + message.value("name", "") + " " + message["args"].dump());
-  if (type == "resolve") diag::line("resolve " + message["id"].dump() + " " + message["value"].dump());
-  if (type == "reject") diag::line("reject " + message["id"].dump() + " " + message["error"].dump());
+  if (type == "event") core::printLine("event " + message.value("name", "") + " " + message["args"].dump());
+  if (type == "resolve") core::printLine("resolve " + message["id"].dump() + " " + message["value"].dump());
+  if (type == "reject") core::printLine("reject " + message["id"].dump() + " " + message["error"].dump());
 }
 
 LRESULT CALLBACK outsideProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -82,7 +84,7 @@ LRESULT CALLBACK outsideProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   }
   if (message == kFocusEdit && wParam < 3) {
     SetFocus(edits[wParam]);
-    diag::line("probe: edit focused " + std::to_string(GetFocus() == edits[wParam]));
+    core::printLine("probe: edit focused " + std::to_string(GetFocus() == edits[wParam]));
     return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -133,7 +135,7 @@ void runOutsideWindow() {
   RegisterClassW(&windowClass);
   HWND hwnd = CreateWindowExW(0, kOutsideClass, L"Outside", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 360, 260,
                               nullptr, nullptr, instance, nullptr);
-  if (!hwnd) diag::line("probe: no outside window");
+  if (!hwnd) core::printLine("probe: no outside window");
   edits[0] = hwnd;
   edits[1] = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 24, hwnd,
                              nullptr, instance, nullptr);
@@ -146,18 +148,18 @@ void runOutsideWindow() {
   }
 }
 
-void serveCommands(App& app) {
+void serveCommands(core::App& app) {
   std::string command;
   while (std::getline(std::cin, command)) {
     if (!command.empty() && command.back() == '\r') command.pop_back();
     HWND window = FindWindowW(nullptr, L"Pocorin");
     if (command == "stop") {
       auto manager = app.keyboardManager();
-      diag::line("probe: stop " + errorText(manager ? manager->Stop() : Error("no listener")));
+      core::printLine("probe: stop " + core::errorText(manager ? manager->Stop() : core::Error("no listener")));
     } else if (command == "style") {
       LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
       LONG style = GetWindowLongW(window, GWL_STYLE);
-      diag::line("probe: style toolwindow=" + std::to_string((exStyle & WS_EX_TOOLWINDOW) != 0) +
+      core::printLine("probe: style toolwindow=" + std::to_string((exStyle & WS_EX_TOOLWINDOW) != 0) +
                  " appwindow=" + std::to_string((exStyle & WS_EX_APPWINDOW) != 0) +
                  " topmost=" + std::to_string((exStyle & WS_EX_TOPMOST) != 0) +
                  " popup=" + std::to_string((style & WS_POPUP) != 0) +
@@ -169,13 +171,13 @@ void serveCommands(App& app) {
       MONITORINFO info{};
       info.cbSize = sizeof info;
       GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
-      diag::line("probe: rect " + std::to_string(rect.left - info.rcWork.left) + " " +
+      core::printLine("probe: rect " + std::to_string(rect.left - info.rcWork.left) + " " +
                  std::to_string(rect.top - info.rcWork.top) + " " + std::to_string(rect.right - rect.left) + " " +
                  std::to_string(rect.bottom - rect.top) + " work " +
                  std::to_string(info.rcWork.right - info.rcWork.left) + " " +
                  std::to_string(info.rcWork.bottom - info.rcWork.top));
     } else if (command == "focus") {
-      diag::line("probe: focus " + std::to_string(SetForegroundWindow(window) != 0));
+      core::printLine("probe: focus " + std::to_string(SetForegroundWindow(window) != 0));
     } else if (command == "close") {
       PostMessageW(window, WM_CLOSE, 0, 0);
     } else if (command.rfind("edit ", 0) == 0) {
@@ -183,17 +185,17 @@ void serveCommands(App& app) {
       WPARAM index = which == "normal" ? 1 : which == "secret" ? 2 : 0;
       PostMessageW(FindWindowW(kOutsideClass, nullptr), kFocusEdit, index, 0);
     } else if (command == "length") {
-      diag::line("probe: length " + std::to_string(GetWindowTextLengthW(edits[1]) + GetWindowTextLengthW(edits[2])));
+      core::printLine("probe: length " + std::to_string(GetWindowTextLengthW(edits[1]) + GetWindowTextLengthW(edits[2])));
     } else if (command.rfind("session ", 0) == 0) {
-      HWND watch = FindWindowExW(HWND_MESSAGE, nullptr, kSessionWatchClass, nullptr);
+      HWND watch = FindWindowExW(HWND_MESSAGE, nullptr, windows::session::kSessionWatchClass, nullptr);
       SendMessageW(watch, WM_WTSSESSION_CHANGE, std::stoul(command.substr(8)), 0);
-      diag::line("probe: session " + command.substr(8) + " " + std::to_string(watch != nullptr));
+      core::printLine("probe: session " + command.substr(8) + " " + std::to_string(watch != nullptr));
     } else if (command == "untray") {
       NOTIFYICONDATAW icon{};
       icon.cbSize = sizeof icon;
       icon.hWnd = window;
       icon.uID = 1;
-      diag::line("probe: untray " + std::to_string(Shell_NotifyIconW(NIM_DELETE, &icon) != 0));
+      core::printLine("probe: untray " + std::to_string(Shell_NotifyIconW(NIM_DELETE, &icon) != 0));
       PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     } else if (command.rfind("away ", 0) == 0) {
       int x = 0, y = 0;
@@ -212,21 +214,21 @@ void serveCommands(App& app) {
       RECT item{};
       const int position = std::atoi(command.c_str() + 5) - 1;
       if (menu && GetMenuItemRect(hwnd, menu, static_cast<UINT>(position), &item)) {
-        diag::line("probe: pick " + std::to_string((item.left + item.right) / 2) + " " +
+        core::printLine("probe: pick " + std::to_string((item.left + item.right) / 2) + " " +
                    std::to_string((item.top + item.bottom) / 2));
       } else {
-        diag::line("probe: pick none");
+        core::printLine("probe: pick none");
       }
     } else if (command == "menu") {
-      diag::line("probe: menu " + openMenuItems());
+      core::printLine("probe: menu " + openMenuItems());
     } else if (command == "crash") {
       if (auto* ctx = app.ctx()) ctx->runScript(std::string(kCrashMarker));
     } else if (command.rfind("post ", 0) == 0) {
       if (auto* ctx = app.ctx()) ctx->runScript(std::string(kPostMarker) + command.substr(5));
     } else if (command == "screens") {
       auto* ctx = app.ctx();
-      auto list = ctx ? ctx->screens() : shell::ScreenList{{}, "no context"};
-      std::string text = "probe: screens " + errorText(list.error);
+      auto list = ctx ? ctx->screens() : core::ScreenList{{}, "no context"};
+      std::string text = "probe: screens " + core::errorText(list.error);
       for (const auto& screen : list.screens) {
         // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on one long sum here.
         text += ' ';
@@ -236,7 +238,7 @@ void serveCommands(App& app) {
         if (screen.isPrimary) text += 'P';
         if (screen.isCurrent) text += 'C';
       }
-      diag::line(text);
+      core::printLine(text);
     }
   }
 }
@@ -244,26 +246,26 @@ void serveCommands(App& app) {
 }  // namespace
 
 int main() {
-  static App app;
-  shell::Options options = app.shellOptions();
+  static core::App app;
+  core::Options options = app.shellOptions();
   auto& menuQuit = options.menu.at(0).submenu.at(0).action;
   menuQuit = [quit = menuQuit] {
-    diag::line("probe: menu quit");
+    core::printLine("probe: menu quit");
     quit();
   };
-  options.onDomReady = [](shell::Context& ctx) {
-    diag::line("probe: ready");
+  options.onDomReady = [](core::Context& ctx) {
+    core::printLine("probe: ready");
     app.domReady(ctx);
   };
 
   std::thread(runOutsideWindow).detach();
   std::thread(serveCommands, std::ref(app)).detach();
 
-  shell::win32::RunConfig config;
+  windows::shell::RunConfig config;
   config.checkRuntime = false;  // the stand-in web view needs no runtime
-  config.webView = shell::stubWebViewFactory(true, reportScript, [](shell::StubWebView& view) { page = &view; });
-  Error error = shell::win32::run(options, config);
-  diag::line("probe: run returned " + errorText(error));
+  config.webView = windows::webview2::stubWebViewFactory(true, reportScript, [](windows::webview2::StubWebView& view) { page = &view; });
+  core::Error error = windows::shell::run(options, config);
+  core::printLine("probe: run returned " + core::errorText(error));
 
   std::fflush(nullptr);
   ExitProcess(0);  // the command and outside threads are still waiting

@@ -11,18 +11,20 @@
 #include "core/diag.hpp"
 #include "unit/journal.hpp"
 
+using namespace pocorin;
+
 namespace {
 
 using nlohmann::json;
 
 using testaid::Journal;
 
-class FakeContext : public shell::Context {
+class FakeContext : public core::Context {
  public:
   FakeContext(Journal& journal, std::string name = "ctx") : journal_(journal), name_(std::move(name)) {}
 
   void quit() override { journal_.add(name_ + ".quit"); }
-  shell::ScreenList screens() override {
+  core::ScreenList screens() override {
     journal_.add(name_ + ".screens");
     return screenList;
   }
@@ -38,7 +40,7 @@ class FakeContext : public shell::Context {
     emitted.emplace_back(std::move(event), std::move(args));
   }
 
-  shell::ScreenList screenList{{{1920, 1080, true, true}}, std::nullopt};
+  core::ScreenList screenList{{{1920, 1080, true, true}}, std::nullopt};
   std::vector<std::string> scripts;
   std::vector<std::pair<std::string, json>> emitted;
 
@@ -47,46 +49,46 @@ class FakeContext : public shell::Context {
   std::string name_;
 };
 
-class FakeListener : public KeyboardManager {
+class FakeListener : public core::KeyboardManager {
  public:
-  FakeListener(Journal& journal, int number, Error startError, Error stopError)
+  FakeListener(Journal& journal, int number, core::Error startError, core::Error stopError)
       : journal_(journal), number_(number), startError_(std::move(startError)), stopError_(std::move(stopError)) {}
 
-  Error Start(shell::Context* context, KeyCallback onKey, MouseCallback onClick) override {
+  core::Error Start(core::Context* context, core::KeyCallback onKey, core::MouseCallback onClick) override {
     journal_.add("start#" + std::to_string(number_));
     ctx = context;
     keyCallback = std::move(onKey);
     mouseCallback = std::move(onClick);
     return startError_;
   }
-  Error Stop() override {
+  core::Error Stop() override {
     journal_.add("stop#" + std::to_string(number_));
     return stopError_;
   }
 
-  shell::Context* ctx = nullptr;
-  KeyCallback keyCallback;
-  MouseCallback mouseCallback;
+  core::Context* ctx = nullptr;
+  core::KeyCallback keyCallback;
+  core::MouseCallback mouseCallback;
 
  private:
   Journal& journal_;
   int number_;
-  Error startError_;
-  Error stopError_;
+  core::Error startError_;
+  core::Error stopError_;
 };
 
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    diag::setLineSink([this](std::string_view text) { lines.emplace_back(text); });
+    core::setLineSink([this](std::string_view text) { lines.emplace_back(text); });
   }
-  void TearDown() override { diag::setLineSink({}); }
+  void TearDown() override { core::setLineSink({}); }
 
-  Platform platform() {
+  core::Platform platform() {
     return {"[Test] ",
             [this] {
               auto listener = std::make_shared<FakeListener>(journal, static_cast<int>(listeners.size()) + 1,
-                                                             startError, Error{});
+                                                             startError, core::Error{});
               listeners.push_back(listener);
               return listener;
             },
@@ -96,14 +98,14 @@ class AppTest : public ::testing::Test {
   Journal journal;
   FakeContext context{journal};
   std::vector<std::shared_ptr<FakeListener>> listeners;
-  Error startError;
+  core::Error startError;
   std::vector<std::string> lines;
 };
 
 // ---- the ready sequence ----
 
 TEST_F(AppTest, ReadyPlacesTheWindowThenHidesItFromTheTaskbarThenListens) {
-  App app(platform());
+  core::App app(platform());
   app.startup(context);
   app.domReady(context);
   EXPECT_EQ(journal.get(), (std::vector<std::string>{"ctx.screens", "ctx.setPosition 910 390",
@@ -118,7 +120,7 @@ TEST_F(AppTest, ReadyPlacesTheWindowThenHidesItFromTheTaskbarThenListens) {
 
 TEST_F(AppTest, PlacementComesFromTheFirstScreenWithTruncatingDivision) {
   struct Case {
-    std::vector<shell::Screen> screens;
+    std::vector<core::Screen> screens;
     std::string position;
   };
   const Case cases[] = {
@@ -136,8 +138,8 @@ TEST_F(AppTest, PlacementComesFromTheFirstScreenWithTruncatingDivision) {
     Journal local;
     FakeContext screenContext(local);
     screenContext.screenList = {c.screens, std::nullopt};
-    Platform quiet{"", [&] { return std::make_shared<FakeListener>(local, 1, Error{}, Error{}); }, [](std::string) {}, {}, {}};
-    App placed(quiet);
+    core::Platform quiet{"", [&] { return std::make_shared<FakeListener>(local, 1, core::Error{}, core::Error{}); }, [](std::string) {}, {}, {}};
+    core::App placed(quiet);
     placed.startup(screenContext);
     placed.domReady(screenContext);
     ASSERT_GE(local.get().size(), 2u);
@@ -147,7 +149,7 @@ TEST_F(AppTest, PlacementComesFromTheFirstScreenWithTruncatingDivision) {
 
 TEST_F(AppTest, WithoutScreensReadyPrintsOneLineAndDoesNothingElse) {
   struct Case {
-    shell::ScreenList list;
+    core::ScreenList list;
     const char* line;
   };
   const Case cases[] = {
@@ -162,7 +164,7 @@ TEST_F(AppTest, WithoutScreensReadyPrintsOneLineAndDoesNothingElse) {
     failing.screenList = c.list;
     lines.clear();
     listeners.clear();
-    App app(platform());
+    core::App app(platform());
     app.startup(failing);
     app.domReady(failing);
     EXPECT_EQ(local.get(), std::vector<std::string>{"ctx.screens"});
@@ -174,7 +176,7 @@ TEST_F(AppTest, WithoutScreensReadyPrintsOneLineAndDoesNothingElse) {
 }
 
 TEST_F(AppTest, ARerunStopsTheEarlierListenerBeforeStartingTheNext) {
-  App app(platform());
+  core::App app(platform());
   app.startup(context);
   app.domReady(context);
   app.domReady(context);
@@ -187,7 +189,7 @@ TEST_F(AppTest, ARerunStopsTheEarlierListenerBeforeStartingTheNext) {
 
 TEST_F(AppTest, AListenerThatFailsToStartIsReportedAndKept) {
   startError = "failed to set keyboard hook";
-  App app(platform());
+  core::App app(platform());
   app.startup(context);
   app.domReady(context);
   EXPECT_EQ(lines, std::vector<std::string>{"[Test] Failed to start key/mouse listener: failed to set keyboard hook"});
@@ -197,7 +199,7 @@ TEST_F(AppTest, AListenerThatFailsToStartIsReportedAndKept) {
 TEST_F(AppTest, ListenerCallbacksEmitThroughTheStartupContext) {
   Journal later;
   FakeContext readyContext(later, "ready");
-  App app(platform());
+  core::App app(platform());
   app.startup(context);
   app.domReady(readyContext);
   ASSERT_EQ(listeners.size(), 1u);
@@ -219,7 +221,7 @@ TEST_F(AppTest, ListenerCallbacksEmitThroughTheStartupContext) {
 
 // ---- keys typed into a password field ----
 
-class FakePasswordFocus : public PasswordFocus {
+class FakePasswordFocus : public core::PasswordFocus {
  public:
   bool passwordFocused() const override { return focused; }
   bool focused = false;
@@ -228,12 +230,12 @@ class FakePasswordFocus : public PasswordFocus {
 TEST_F(AppTest, KeysHeardWhileAPasswordFieldHasTheFocusReachThePageWithoutTheirNames) {
   auto focus = std::make_shared<FakePasswordFocus>();
   int followed = 0;
-  Platform withFocus = platform();
+  core::Platform withFocus = platform();
   withFocus.followPasswordFocus = [&] {
     ++followed;
     return focus;
   };
-  App app(withFocus);
+  core::App app(withFocus);
   app.startup(context);
   app.domReady(context);
   app.domReady(context);  // a reload starts a new listener, and follows the focus no further
@@ -282,13 +284,13 @@ TEST_F(AppTest, GreetCopiesTheNameAsItIs) {
       {"  \u5c0f\u732b\n", "Hello   \u5c0f\u732b\n, It's show time!"},
       {std::string("a\0b", 3), std::string("Hello a\0b, It's show time!", 26)},
   };
-  App app(platform());
+  core::App app(platform());
   for (const auto& c : cases) EXPECT_EQ(app.Greet(c.name), c.greeting);
 }
 
 TEST_F(AppTest, GetScreenInfoReportsTheFirstScreenOrTheError) {
   struct Case {
-    shell::ScreenList list;
+    core::ScreenList list;
     json result;
   };
   const Case cases[] = {
@@ -298,7 +300,7 @@ TEST_F(AppTest, GetScreenInfoReportsTheFirstScreenOrTheError) {
       {{{{1920, 1080}}, "monitor query failed"}, {{"success", false}, {"error", "monitor query failed"}}},
       {{{}, std::nullopt}, {{"success", false}, {"error", "no screens found"}}},
   };
-  App app(platform());
+  core::App app(platform());
   app.startup(context);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result.dump());
@@ -315,7 +317,7 @@ TEST_F(AppTest, QuitAppStopsTheListenerFirstAndQuitsWhatever) {
   struct Case {
     const char* what;
     bool ready;
-    Error stopError;
+    core::Error stopError;
     std::vector<std::string> tail;
   };
   const Case cases[] = {
@@ -328,7 +330,7 @@ TEST_F(AppTest, QuitAppStopsTheListenerFirstAndQuitsWhatever) {
     Journal local;
     FakeContext quitting(local);
     lines.clear();
-    App app({"[Test] ", [&] { return std::make_shared<FakeListener>(local, 1, Error{}, c.stopError); },
+    core::App app({"[Test] ", [&] { return std::make_shared<FakeListener>(local, 1, core::Error{}, c.stopError); },
              [](std::string) {}, {}, {}});
     app.startup(quitting);
     if (c.ready) app.domReady(quitting);
@@ -342,7 +344,7 @@ TEST_F(AppTest, QuitAppStopsTheListenerFirstAndQuitsWhatever) {
 }
 
 TEST_F(AppTest, OpenDevToolsRunsItsScriptByteForByte) {
-  App app(platform());
+  core::App app(platform());
   app.startup(context);
   app.OpenDevTools();
   EXPECT_EQ(context.scripts, std::vector<std::string>{
@@ -350,10 +352,10 @@ TEST_F(AppTest, OpenDevToolsRunsItsScriptByteForByte) {
 }
 
 TEST_F(AppTest, TheTrayClosesAsThePagesCloseDoesAndOpensThePagesAboutDialog) {
-  App app(platform());
+  core::App app(platform());
   app.startup(context);
   app.domReady(context);
-  const shell::Options options = app.shellOptions();
+  const core::Options options = app.shellOptions();
   EXPECT_EQ(options.tray.tooltip, "Pocorin");
   EXPECT_NE(options.tray.aboutScript.find("showAboutDialog()"), std::string::npos);
   ASSERT_TRUE(options.tray.quit);
@@ -364,13 +366,13 @@ TEST_F(AppTest, TheTrayClosesAsThePagesCloseDoesAndOpensThePagesAboutDialog) {
 }
 
 TEST_F(AppTest, ThePagesFourMethodsAreBoundByName) {
-  App app(platform());
+  core::App app(platform());
   app.startup(context);
   auto methods = app.boundMethods();
   std::vector<std::string> names;
   for (const auto& m : methods) names.push_back(m.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Greet", "QuitApp", "OpenDevTools", "GetScreenInfo"}));
-  EXPECT_EQ(methods[0].params, std::vector<shell::BoundMethod::Param>{shell::BoundMethod::Param::String});
+  EXPECT_EQ(methods[0].params, std::vector<core::BoundMethod::Param>{core::BoundMethod::Param::String});
   EXPECT_EQ(methods[0].invoke(json::array({"%s"})), json("Hello %s, It's show time!"));
   EXPECT_EQ(methods[3].invoke(json::array()), (json{{"success", true}, {"width", 1920}, {"height", 1080}}));
   EXPECT_EQ(methods[1].invoke(json::array()), std::nullopt) << "QuitApp resolves with no value";

@@ -6,20 +6,22 @@
 
 #include <gtest/gtest.h>
 
+using namespace pocorin;
+
 namespace {
 
 constexpr unsigned char kPage[] = "<!DOCTYPE html>";
 constexpr unsigned char kStyle[] = "body{}";
 constexpr unsigned char kImage[] = "\x89PNG";
 
-const std::array<shell::Asset, 3> kFiles{{
+const std::array<core::Asset, 3> kFiles{{
     {"index.html", "text/html; charset=utf-8", {kPage, sizeof kPage - 1}},
     {"style.css", "text/css; charset=utf-8", {kStyle, sizeof kStyle - 1}},
     {"cat_up.png", "image/png", {kImage, sizeof kImage - 1}},
 }};
 
 TEST(AssetSet, FindsFilesByTheirPathBelowTheRoot) {
-  const shell::AssetSet set(kFiles);
+  const core::AssetSet set(kFiles);
   struct Case {
     std::string path;
     const char* served;  // nullptr: nothing is served
@@ -67,7 +69,7 @@ TEST(AssetSet, FindsFilesByTheirPathBelowTheRoot) {
 }
 
 TEST(AssetSet, AnEmptySetServesNothing) {
-  const shell::AssetSet set(std::span<const shell::Asset>{});
+  const core::AssetSet set(std::span<const core::Asset>{});
   EXPECT_FALSE(set.find("/").has_value());
   EXPECT_FALSE(set.find("/index.html").has_value());
 }
@@ -90,14 +92,14 @@ TEST(AssetSet, MimeTypesFollowTheExtension) {
   };
   for (const auto& [path, type] : cases) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(shell::mimeTypeFor(path), type);
+    EXPECT_EQ(core::mimeTypeFor(path), type);
   }
 }
 
 // The set built from frontend/dist holds the page's files, each typed by its
 // name: a script served as octet-stream would not run under nosniff.
 TEST(AssetSet, ThePageHasItsFilesWithTheirTypes) {
-  const shell::AssetSet& page = shell::frontendAssets();
+  const core::AssetSet& page = core::frontendAssets();
   const std::pair<const char*, const char*> expected[] = {
       {"index.html", "text/html; charset=utf-8"},    {"style.css", "text/css; charset=utf-8"},
       {"app.js", "text/javascript; charset=utf-8"},  {"cat_up.png", "image/png"},
@@ -113,9 +115,9 @@ TEST(AssetSet, ThePageHasItsFilesWithTheirTypes) {
   }
   ASSERT_TRUE(page.find("/").has_value());
   EXPECT_EQ(page.find("/")->path, "index.html");
-  for (const shell::Asset& asset : page.files()) {
+  for (const core::Asset& asset : page.files()) {
     SCOPED_TRACE(std::string(asset.path));
-    EXPECT_EQ(asset.mimeType, shell::mimeTypeFor(asset.path));
+    EXPECT_EQ(asset.mimeType, core::mimeTypeFor(asset.path));
     EXPECT_NE(asset.path.front(), '/');
   }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace pocorin;
+
 namespace {
 
 TEST(KeyNames, HoldsExactlyTheFortyEightKeysOfTheMainBlock) {
@@ -20,18 +22,18 @@ TEST(KeyNames, HoldsExactlyTheFortyEightKeysOfTheMainBlock) {
   for (std::size_t i = 0; i < letters.size(); ++i) expected.emplace(0x41 + i, std::string(1, letters[i]));
   ASSERT_EQ(expected.size(), 48u);
 
-  const auto& table = keyNames();
+  const auto& table = core::keyNames();
   const std::map<std::uint32_t, std::string> actual(table.begin(), table.end());
   EXPECT_EQ(actual, expected);
   for (const auto& [code, name] : expected) {
     SCOPED_TRACE(code);
-    const std::string* found = keyName(code);
+    const std::string* found = core::keyName(code);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(*found, name);
   }
   // The two names that trip up quoting are single characters.
-  EXPECT_EQ(keyName(220)->size(), 1u);
-  EXPECT_EQ(keyName(222)->size(), 1u);
+  EXPECT_EQ(core::keyName(220)->size(), 1u);
+  EXPECT_EQ(core::keyName(222)->size(), 1u);
 }
 
 TEST(KeyNames, KeysOutsideTheMainBlockHaveNoName) {
@@ -52,7 +54,7 @@ TEST(KeyNames, KeysOutsideTheMainBlockHaveNoName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(keyName(c.code), nullptr);
+    EXPECT_EQ(core::keyName(c.code), nullptr);
   }
 }
 

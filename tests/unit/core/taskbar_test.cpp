@@ -9,6 +9,8 @@
 
 #include "core/diag.hpp"
 
+using namespace pocorin;
+
 namespace {
 
 struct LoopRun {
@@ -19,10 +21,10 @@ struct LoopRun {
 // Runs the loop with an attempt that first succeeds at try `succeedsAt` (0: never).
 LoopRun runLoop(int succeedsAt, int attempts) {
   LoopRun run;
-  diag::setLineSink([&](std::string_view line) { run.lines.emplace_back(line); });
-  retryTaskbarHiding(
+  core::setLineSink([&](std::string_view line) { run.lines.emplace_back(line); });
+  core::retryTaskbarHiding(
       "[Test] ", [&] { return ++run.attempts == succeedsAt; }, [&] { run.lines.emplace_back("wait"); }, attempts);
-  diag::setLineSink({});
+  core::setLineSink({});
   return run;
 }
 

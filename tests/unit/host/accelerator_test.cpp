@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+using namespace pocorin;
+
 namespace {
 
-using shell::Accelerator;
-using shell::fires;
-using shell::Modifiers;
-using shell::parseAccelerator;
+using host::Accelerator;
+using host::fires;
+using host::Modifiers;
+using host::parseAccelerator;
 
 TEST(Accelerator, ParsesTheMenuTexts) {
   struct Case {

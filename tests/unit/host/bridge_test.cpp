@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace pocorin;
+
 namespace {
 
 using nlohmann::json;
@@ -40,9 +42,9 @@ TEST(BridgeParse, RejectsBadMessagesWithAnErrorText) {
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.text);
-    auto message = bridge::parse(bad.text);
-    ASSERT_TRUE(std::holds_alternative<bridge::Invalid>(message));
-    const auto& invalid = std::get<bridge::Invalid>(message);
+    auto message = host::parsePageMessage(bad.text);
+    ASSERT_TRUE(std::holds_alternative<host::InvalidMessage>(message));
+    const auto& invalid = std::get<host::InvalidMessage>(message);
     EXPECT_EQ(invalid.error, bad.error);
     EXPECT_EQ(invalid.id.has_value(), bad.answersCall);
   }
@@ -50,54 +52,54 @@ TEST(BridgeParse, RejectsBadMessagesWithAnErrorText) {
 
 TEST(BridgeParse, RefusesOversizedMessagesBeforeParsing) {
   std::string huge = "{\"type\":\"call\",\"id\":1,\"object\":\"App\",\"method\":\"Greet\",\"args\":[\"" +
-                     std::string(bridge::kMaxMessageBytes, 'x') + "\"]}";
-  auto message = bridge::parse(huge);
-  ASSERT_TRUE(std::holds_alternative<bridge::Invalid>(message));
-  EXPECT_EQ(std::get<bridge::Invalid>(message).error, "message too large");
+                     std::string(host::kMaxMessageBytes, 'x') + "\"]}";
+  auto message = host::parsePageMessage(huge);
+  ASSERT_TRUE(std::holds_alternative<host::InvalidMessage>(message));
+  EXPECT_EQ(std::get<host::InvalidMessage>(message).error, "message too large");
   // Deep nesting within the limit parses without exhausting the stack.
   std::string deep = std::string(20000, '[') + std::string(20000, ']');
-  EXPECT_TRUE(std::holds_alternative<bridge::Invalid>(bridge::parse(deep)));
+  EXPECT_TRUE(std::holds_alternative<host::InvalidMessage>(host::parsePageMessage(deep)));
 }
 
 TEST(BridgeParse, ReadsGoodMessages) {
-  auto call = bridge::parse(R"({"type":"call","id":9,"object":"App","method":"Greet","args":["x\\y'"]})");
-  ASSERT_TRUE(std::holds_alternative<bridge::Call>(call));
-  const auto& parsed = std::get<bridge::Call>(call);
+  auto call = host::parsePageMessage(R"({"type":"call","id":9,"object":"App","method":"Greet","args":["x\\y'"]})");
+  ASSERT_TRUE(std::holds_alternative<host::PageCall>(call));
+  const auto& parsed = std::get<host::PageCall>(call);
   EXPECT_EQ(parsed.id, 9);
   EXPECT_EQ(parsed.object, "App");
   EXPECT_EQ(parsed.method, "Greet");
   EXPECT_EQ(parsed.args, json::array({"x\\y'"}));
 
-  EXPECT_TRUE(std::holds_alternative<bridge::Quit>(bridge::parse(R"({"type":"quit"})")));
-  EXPECT_TRUE(std::holds_alternative<bridge::Drag>(bridge::parse(R"({"type":"drag"})")));
-  auto resize = bridge::parse(R"({"type":"resize","edge":"se"})");
-  ASSERT_TRUE(std::holds_alternative<bridge::Resize>(resize));
-  EXPECT_EQ(std::get<bridge::Resize>(resize).edge, shell::Edge::SouthEast);
+  EXPECT_TRUE(std::holds_alternative<host::PageQuit>(host::parsePageMessage(R"({"type":"quit"})")));
+  EXPECT_TRUE(std::holds_alternative<host::PageDrag>(host::parsePageMessage(R"({"type":"drag"})")));
+  auto resize = host::parsePageMessage(R"({"type":"resize","edge":"se"})");
+  ASSERT_TRUE(std::holds_alternative<host::PageResize>(resize));
+  EXPECT_EQ(std::get<host::PageResize>(resize).edge, host::Edge::SouthEast);
 }
 
 TEST(ResizeEdge, EveryNameTheRuntimeSendsIsOneEdge) {
   const char* names[] = {"n", "s", "e", "w", "nw", "ne", "sw", "se"};
-  std::set<shell::Edge> edges;
+  std::set<host::Edge> edges;
   for (const char* name : names) {
-    auto edge = shell::edgeNamed(name);
+    auto edge = host::edgeNamed(name);
     ASSERT_TRUE(edge) << name;
-    EXPECT_EQ(shell::edgeName(*edge), name);
+    EXPECT_EQ(host::edgeName(*edge), name);
     edges.insert(*edge);
   }
   EXPECT_EQ(edges.size(), 8u);
-  for (const char* other : {"", "N", "en", "nse", "north", "se "}) EXPECT_FALSE(shell::edgeNamed(other)) << other;
+  for (const char* other : {"", "N", "en", "nse", "north", "se "}) EXPECT_FALSE(host::edgeNamed(other)) << other;
 }
 
-shell::BoundMethod method(std::string name, std::vector<shell::BoundMethod::Param> params) {
+core::BoundMethod method(std::string name, std::vector<core::BoundMethod::Param> params) {
   return {std::move(name), std::move(params), [](const json& args) { return args; }};
 }
 
 TEST(BridgeArguments, MatchTheParameters) {
-  using P = shell::BoundMethod::Param;
+  using P = core::BoundMethod::Param;
   struct Case {
-    shell::BoundMethod method;
+    core::BoundMethod method;
     json args;
-    Error error;
+    core::Error error;
   };
   const Case cases[] = {
       {method("Greet", {P::String}), json::array({"cat"}), std::nullopt},
@@ -112,7 +114,7 @@ TEST(BridgeArguments, MatchTheParameters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.dump());
-    EXPECT_EQ(bridge::checkArguments(c.method, c.args), c.error);
+    EXPECT_EQ(host::checkArguments(c.method, c.args), c.error);
   }
 }
 
@@ -125,36 +127,36 @@ json payloadOf(const std::string& script) {
 
 TEST(BridgeScripts, EncodeValuesAsAsciiJson) {
   const std::string awkward = "\\ ' \" \u2028 猫";
-  for (const auto& script : {bridge::emitScript("key:pressed", json::array({awkward})),
-                             bridge::resolveScript(3, awkward), bridge::rejectScript(3, awkward)}) {
+  for (const auto& script : {host::emitScript("key:pressed", json::array({awkward})),
+                             host::resolveScript(3, awkward), host::rejectScript(3, awkward)}) {
     for (unsigned char c : script) EXPECT_LT(c, 0x80) << script;
   }
-  EXPECT_EQ(payloadOf(bridge::emitScript("key:pressed", json::array({awkward}))),
+  EXPECT_EQ(payloadOf(host::emitScript("key:pressed", json::array({awkward}))),
             (json{{"type", "event"}, {"name", "key:pressed"}, {"args", json::array({awkward})}}));
-  EXPECT_EQ(payloadOf(bridge::resolveScript(3, nullptr)), (json{{"type", "resolve"}, {"id", 3}, {"value", nullptr}}));
+  EXPECT_EQ(payloadOf(host::resolveScript(3, nullptr)), (json{{"type", "resolve"}, {"id", 3}, {"value", nullptr}}));
   // No value at all: the page's promise resolves with undefined, not null.
-  EXPECT_EQ(payloadOf(bridge::resolveScript(3)), (json{{"type", "resolve"}, {"id", 3}}));
-  EXPECT_EQ(payloadOf(bridge::rejectScript(4, "no")), (json{{"type", "reject"}, {"id", 4}, {"error", "no"}}));
+  EXPECT_EQ(payloadOf(host::resolveScript(3)), (json{{"type", "resolve"}, {"id", 3}}));
+  EXPECT_EQ(payloadOf(host::rejectScript(4, "no")), (json{{"type", "reject"}, {"id", 4}, {"error", "no"}}));
   // Invalid UTF-8 from anywhere is replaced, never thrown.
-  EXPECT_NO_THROW(bridge::emitScript("x", json::array({std::string("\xff\xfe")})));
+  EXPECT_NO_THROW(host::emitScript("x", json::array({std::string("\xff\xfe")})));
 }
 
 TEST(BridgeRuntime, CarriesTheBindingsAndDragProperty) {
-  shell::Options options;
+  core::Options options;
   options.boundObject = "App";
   options.methods = {method("Greet", {}), method("QuitApp", {})};
   options.dragProperty = "--pocorin-drag";
   options.dragValue = "drag";
-  std::string script = bridge::runtimeScript(options);
+  std::string script = host::runtimeScript(options);
   EXPECT_NE(script.find(R"({"bindings":{"App":["Greet","QuitApp"]},"dragProperty":"--pocorin-drag","dragValue":"drag","maxMessageBytes":65536,"resizeBand":6})"),
             std::string::npos);
   EXPECT_EQ(script.find("POCORIN_CONFIG"), std::string::npos);
   // Only a run with the test probe on asks the page to report its events.
   EXPECT_EQ(script.find(R"("probe")"), std::string::npos);
-  EXPECT_NE(bridge::runtimeScript(options, true).find(R"("probe":true)"), std::string::npos);
+  EXPECT_NE(host::runtimeScript(options, true).find(R"("probe":true)"), std::string::npos);
 }
 
-std::string callAndWait(const bridge::MethodBridge& methods, const bridge::Call& call) {
+std::string callAndWait(const host::MethodBridge& methods, const host::PageCall& call) {
   std::promise<std::string> answer;
   auto future = answer.get_future();
   methods.call(call, [&answer](std::string script) { answer.set_value(std::move(script)); });
@@ -163,19 +165,19 @@ std::string callAndWait(const bridge::MethodBridge& methods, const bridge::Call&
 }
 
 TEST(MethodBridge, RunsKnownMethodsAndRejectsTheRest) {
-  using P = shell::BoundMethod::Param;
-  bridge::MethodBridge methods(
+  using P = core::BoundMethod::Param;
+  host::MethodBridge methods(
       "App", {{"Greet", {P::String}, [](const json& args) -> json { return "Hello " + args[0].get<std::string>(); }},
               {"Fail", {}, [](const json&) -> json { throw std::runtime_error("it broke"); }},
               {"Quiet", {}, [](const json&) -> std::optional<json> { return std::nullopt; }}});
-  EXPECT_EQ(callAndWait(methods, {1, "App", "Greet", json::array({"cat"})}), bridge::resolveScript(1, "Hello cat"));
+  EXPECT_EQ(callAndWait(methods, {1, "App", "Greet", json::array({"cat"})}), host::resolveScript(1, "Hello cat"));
   EXPECT_EQ(callAndWait(methods, {2, "App", "Greet", json::array({1})}),
-            bridge::rejectScript(2, "argument 1 of Greet must be a string"));
-  EXPECT_EQ(callAndWait(methods, {3, "App", "Launch", json::array()}), bridge::rejectScript(3, "unknown method: App.Launch"));
+            host::rejectScript(2, "argument 1 of Greet must be a string"));
+  EXPECT_EQ(callAndWait(methods, {3, "App", "Launch", json::array()}), host::rejectScript(3, "unknown method: App.Launch"));
   EXPECT_EQ(callAndWait(methods, {4, "Other", "Greet", json::array({"cat"})}),
-            bridge::rejectScript(4, "unknown method: Other.Greet"));
-  EXPECT_EQ(callAndWait(methods, {5, "App", "Fail", json::array()}), bridge::rejectScript(5, "it broke"));
-  EXPECT_EQ(callAndWait(methods, {6, "App", "Quiet", json::array()}), bridge::resolveScript(6));
+            host::rejectScript(4, "unknown method: Other.Greet"));
+  EXPECT_EQ(callAndWait(methods, {5, "App", "Fail", json::array()}), host::rejectScript(5, "it broke"));
+  EXPECT_EQ(callAndWait(methods, {6, "App", "Quiet", json::array()}), host::resolveScript(6));
 }
 
 }  // namespace

@@ -8,13 +8,15 @@
 
 #include "host/bridge.hpp"
 
+using namespace pocorin;
+
 namespace {
 
 using nlohmann::json;
-using shell::EventQueue;
+using host::EventQueue;
 using Clock = EventQueue::Clock;
 
-std::string key(const std::string& name) { return bridge::eventMessage("key:pressed", json::array({name})); }
+std::string key(const std::string& name) { return host::eventMessage("key:pressed", json::array({name})); }
 
 TEST(EventQueue, KeepsEventsOnlyWhileThePageAsksAndHandsThemOverInOrder) {
   EventQueue queue;

@@ -19,6 +19,8 @@
 #include "core/diag.hpp"
 #include "unit/journal.hpp"
 
+using namespace pocorin;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -26,7 +28,7 @@ using nlohmann::json;
 
 using testaid::Journal;
 
-class FakeBackend : public shell::PageBackend {
+class FakeBackend : public host::PageBackend {
  public:
   explicit FakeBackend(Journal& journal) : journal_(journal) {}
 
@@ -39,10 +41,10 @@ class FakeBackend : public shell::PageBackend {
   }
   void evaluate(const std::string& script) override { journal_.add("evaluate " + script); }
   void beginMove() override { journal_.add("move"); }
-  void beginResize(shell::Edge edge) override { journal_.add("resize " + std::string(shell::edgeName(edge))); }
+  void beginResize(host::Edge edge) override { journal_.add("resize " + std::string(host::edgeName(edge))); }
   void quit() override { journal_.add("quit"); }
   void show() override { journal_.add("show"); }
-  shell::ScreenList listScreens() override {
+  core::ScreenList listScreens() override {
     journal_.add("screens on " + std::string(std::this_thread::get_id() == ui_ ? "ui" : "another thread"));
     return {{{1920, 1080, true, true}}, std::nullopt};
   }
@@ -53,7 +55,7 @@ class FakeBackend : public shell::PageBackend {
   bool visible() override { return true; }
   void setVisible(bool) override {}
   void raise() override {}
-  shell::Desktop desktop() override { return {}; }
+  host::Desktop desktop() override { return {}; }
   void placeOnPrimary(std::int64_t, std::int64_t) override {}
 
   // The UI loop: runs queued work on the calling thread until `done` holds.
@@ -116,29 +118,29 @@ class PageHostTest : public testing::Test {
  protected:
   PageHostTest() {
     options.boundObject = "App";
-    options.methods = {{"Note", {shell::BoundMethod::Param::String}, [this](const json& args) -> json {
+    options.methods = {{"Note", {core::BoundMethod::Param::String}, [this](const json& args) -> json {
                           journal.add("Note " + args.at(0).get<std::string>());
                           return "noted";
                         }}};
-    options.onStartup = [this](shell::Context&) { journal.add("startup"); };
-    options.onDomReady = [this](shell::Context&) { journal.add("domReady"); };
+    options.onStartup = [this](core::Context&) { journal.add("startup"); };
+    options.onDomReady = [this](core::Context&) { journal.add("domReady"); };
   }
 
   Journal journal;
   FakeBackend backend{journal};
-  shell::Options options;
+  core::Options options;
 };
 
 TEST_F(PageHostTest, NothingOfThePageReachesTheHostBeforeStartupHasReturned) {
   Gate gate;
   std::atomic<bool> answered{false};
-  options.onStartup = [&](shell::Context& ctx) {
+  options.onStartup = [&](core::Context& ctx) {
     // The UI thread serves while start-up runs.
     answered = !ctx.screens().error;
     gate.wait();
     journal.add("startup");
   };
-  shell::PageHost host(options, backend);
+  host::PageHost host(options, backend);
   host.start();
   ASSERT_TRUE(backend.serveUntil([&] { return answered.load(); }));
   EXPECT_TRUE(journal.has("screens on ui"));
@@ -154,7 +156,7 @@ TEST_F(PageHostTest, NothingOfThePageReachesTheHostBeforeStartupHasReturned) {
 
   gate.open();
   ASSERT_TRUE(backend.serveUntil([&] { return journal.has("domReady") && journal.has("evaluate " +
-      bridge::resolveScript(1, "noted")); }));
+      host::resolveScript(1, "noted")); }));
   auto entries = journal.get();
   auto at = [&](const std::string& entry) { return std::find(entries.begin(), entries.end(), entry) - entries.begin(); };
   EXPECT_LT(at("startup"), at("domReady"));
@@ -164,17 +166,17 @@ TEST_F(PageHostTest, NothingOfThePageReachesTheHostBeforeStartupHasReturned) {
 
 TEST_F(PageHostTest, MessagesBeyondTheHeldLimitAreHandledAtOnce) {
   Gate gate;
-  options.onStartup = [&](shell::Context&) { gate.wait(); };
-  shell::PageHost host(options, backend);
+  options.onStartup = [&](core::Context&) { gate.wait(); };
+  host::PageHost host(options, backend);
   host.start();
-  for (std::size_t i = 0; i <= shell::PageHost::kMaxHeldMessages; ++i) host.pageMessage(R"({"type":"quit"})");
+  for (std::size_t i = 0; i <= host::PageHost::kMaxHeldMessages; ++i) host.pageMessage(R"({"type":"quit"})");
   EXPECT_EQ(journal.count("quit"), 1);
   gate.open();
   ASSERT_TRUE(backend.serveUntil([&] { return journal.count("quit") == 257; }));
 }
 
 TEST_F(PageHostTest, TheFirstLoadShowsTheWindowAndEveryLoadRunsDomReady) {
-  shell::PageHost host(options, backend);
+  host::PageHost host(options, backend);
   host.start();
   for (int load = 0; load < 3; ++load) host.loadCompleted();
   host.showOnce();  // a renderer lost later changes nothing
@@ -184,7 +186,7 @@ TEST_F(PageHostTest, TheFirstLoadShowsTheWindowAndEveryLoadRunsDomReady) {
 }
 
 TEST_F(PageHostTest, APageThatNeverLoadsCanStillBeShownOnce) {
-  shell::PageHost host(options, backend);
+  host::PageHost host(options, backend);
   host.showOnce();
   host.showOnce();
   host.loadCompleted();
@@ -194,7 +196,7 @@ TEST_F(PageHostTest, APageThatNeverLoadsCanStillBeShownOnce) {
 
 TEST_F(PageHostTest, ALostRendererReloadsThePageThreeTimesBetweenCompletedLoads) {
   options.onDomReady = nullptr;  // no task of its own that could outlive the test
-  shell::PageHost host(options, backend);
+  host::PageHost host(options, backend);
   std::vector<bool> answers;
   for (int lost = 0; lost < 4; ++lost) answers.push_back(host.reloadAfterLostRenderer());
   EXPECT_EQ(answers, (std::vector<bool>{true, true, true, false}));
@@ -214,18 +216,18 @@ TEST_F(PageHostTest, PageMessagesGoToTheirPrimitives) {
       {R"({"type":"resize","edge":"middle"})", {}},
       {R"({"type":"quit"})", {"quit"}},
       {R"({"type":"call","id":7,"object":"App","args":[]})",
-       {"evaluate " + bridge::rejectScript(7, "malformed call: missing method name")}},
+       {"evaluate " + host::rejectScript(7, "malformed call: missing method name")}},
       {R"({"type":"warp"})", {}},
       {"not json", {}},
   };
   options.onStartup = nullptr;
   // A malformed call that is answered: whatever came before it has been handled.
   const std::string sentinel = R"({"type":"call","id":99})";
-  const std::string answered = "evaluate " + bridge::rejectScript(99, "malformed call: missing method name");
+  const std::string answered = "evaluate " + host::rejectScript(99, "malformed call: missing method name");
   for (const Case& c : cases) {
     Journal local;
     FakeBackend fake(local);
-    shell::PageHost host(options, fake);
+    host::PageHost host(options, fake);
     host.start();
     host.pageMessage(c.message);
     host.pageMessage(sentinel);
@@ -237,14 +239,14 @@ TEST_F(PageHostTest, PageMessagesGoToTheirPrimitives) {
 }
 
 TEST_F(PageHostTest, ACallIsAnsweredThroughTheUiThread) {
-  shell::PageHost host(options, backend);
+  host::PageHost host(options, backend);
   host.start();
   host.pageMessage(call(3, "Note", {"it's \"a\" \\"}));
   host.pageMessage(call(4, "Note", {1}));
   host.pageMessage(call(5, "Nope"));
-  const std::string resolved = "evaluate " + bridge::resolveScript(3, "noted");
-  const std::string wrongType = "evaluate " + bridge::rejectScript(4, "argument 1 of Note must be a string");
-  const std::string unknown = "evaluate " + bridge::rejectScript(5, "unknown method: App.Nope");
+  const std::string resolved = "evaluate " + host::resolveScript(3, "noted");
+  const std::string wrongType = "evaluate " + host::rejectScript(4, "argument 1 of Note must be a string");
+  const std::string unknown = "evaluate " + host::rejectScript(5, "unknown method: App.Nope");
   ASSERT_TRUE(backend.serveUntil([&] {
     return journal.has(resolved) && journal.has(wrongType) && journal.has(unknown);
   }));
@@ -252,7 +254,7 @@ TEST_F(PageHostTest, ACallIsAnsweredThroughTheUiThread) {
 }
 
 TEST_F(PageHostTest, ContextOperationsFromAnyThreadRunOnTheUiThreadInOrder) {
-  shell::PageHost host(options, backend);
+  host::PageHost host(options, backend);
   std::thread([&] {
     host.setPosition(-5, 7);
     host.runScript("a();");
@@ -264,16 +266,16 @@ TEST_F(PageHostTest, ContextOperationsFromAnyThreadRunOnTheUiThreadInOrder) {
   EXPECT_EQ(journal.get(), (std::vector<std::string>{
                                "setPosition -5 7",
                                "evaluate a();",
-                               "evaluate " + bridge::emitScript("key:pressed", json::array({"\\"})),
+                               "evaluate " + host::emitScript("key:pressed", json::array({"\\"})),
                                "quit",
                            }));
 }
 
 TEST_F(PageHostTest, ScreensAreListedOnTheUiThreadAndFailOnceTheLoopIsOver) {
-  shell::PageHost host(options, backend);
+  host::PageHost host(options, backend);
   EXPECT_FALSE(host.screens().error) << "on the UI thread itself: at once";
 
-  shell::ScreenList fromElsewhere;
+  core::ScreenList fromElsewhere;
   std::thread asker([&] { fromElsewhere = host.screens(); });
   ASSERT_TRUE(backend.serveUntil([&] { return journal.count("screens on ui") == 2; }));
   asker.join();
@@ -281,7 +283,7 @@ TEST_F(PageHostTest, ScreensAreListedOnTheUiThreadAndFailOnceTheLoopIsOver) {
   EXPECT_EQ(fromElsewhere.screens.size(), 1u);
 
   // A loop that ends while a thread waits for its answer.
-  shell::ScreenList unanswered;
+  core::ScreenList unanswered;
   std::thread waiting([&] { unanswered = host.screens(); });
   std::this_thread::sleep_for(100ms);
   backend.close();
@@ -299,11 +301,11 @@ TEST_F(PageHostTest, AcceleratorsFireOncePerPressWithExactlyTheirModifiers) {
                                          {"Close", "Alt+F4", [&] { ++closes; }, {}},
                                          {"Broken", "Hyper+Q", [&] { ++quits; }, {}},
                                          {"Silent", "Ctrl+W", nullptr, {}}}}};
-  shell::PageHost host(options, backend);
+  host::PageHost host(options, backend);
   struct Case {
     const char* what;
     std::uint32_t vk;
-    shell::Modifiers held;
+    host::Modifiers held;
     bool repeat;
     bool used;
     int quits, closes;
@@ -327,23 +329,23 @@ TEST_F(PageHostTest, AcceleratorsFireOncePerPressWithExactlyTheirModifiers) {
 TEST_F(PageHostTest, AFailingCallbackIsReportedAndTheRunGoesOn) {
   std::vector<std::string> lines;
   std::mutex linesLock;
-  diag::setLineSink([&](std::string_view line) {
+  core::setLineSink([&](std::string_view line) {
     std::lock_guard guard(linesLock);
     lines.emplace_back(line);
   });
-  options.onStartup = [](shell::Context&) { throw std::runtime_error("no context today"); };
-  options.onDomReady = [this](shell::Context&) {
+  options.onStartup = [](core::Context&) { throw std::runtime_error("no context today"); };
+  options.onDomReady = [this](core::Context&) {
     journal.add("domReady");
     throw 42;
   };
-  shell::PageHost host(options, backend);
+  host::PageHost host(options, backend);
   host.start();
   host.loadCompleted();
   ASSERT_TRUE(backend.serveUntil([&] {
     std::lock_guard guard(linesLock);
     return lines.size() == 2;
   }));
-  diag::setLineSink({});
+  core::setLineSink({});
   EXPECT_EQ(lines, (std::vector<std::string>{"startup failed: no context today", "domReady failed"}));
   EXPECT_TRUE(journal.has("domReady"));
 }

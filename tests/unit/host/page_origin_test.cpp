@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+using namespace pocorin;
+
 namespace {
 
 constexpr unsigned char kPage[] = "<!DOCTYPE html>";
 constexpr unsigned char kImage[] = "\x89PNG";
 
-const std::array<shell::Asset, 2> kFiles{{
+const std::array<core::Asset, 2> kFiles{{
     {"index.html", "text/html; charset=utf-8", {kPage, sizeof kPage - 1}},
     {"cat_up.png", "image/png", {kImage, sizeof kImage - 1}},
 }};
@@ -37,16 +39,16 @@ TEST(PageOrigin, OnlyTheExactOriginIsThePage) {
       {"about:blank", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(shell::kHttpsOrigin.contains(c.uri), c.inOrigin) << c.uri;
-  EXPECT_TRUE(shell::kAppOrigin.contains("app://pocorin/style.css"));
-  EXPECT_FALSE(shell::kAppOrigin.contains("app://pocorin.elsewhere/style.css"));
-  EXPECT_FALSE(shell::kAppOrigin.contains("https://pocorin.example/style.css"));
-  EXPECT_EQ(shell::kHttpsOrigin.startPage(), "https://pocorin.example/index.html");
-  EXPECT_EQ(shell::kAppOrigin.startPage(), "app://pocorin/index.html");
+  for (const auto& c : cases) EXPECT_EQ(host::kHttpsOrigin.contains(c.uri), c.inOrigin) << c.uri;
+  EXPECT_TRUE(host::kAppOrigin.contains("app://pocorin/style.css"));
+  EXPECT_FALSE(host::kAppOrigin.contains("app://pocorin.elsewhere/style.css"));
+  EXPECT_FALSE(host::kAppOrigin.contains("https://pocorin.example/style.css"));
+  EXPECT_EQ(host::kHttpsOrigin.startPage(), "https://pocorin.example/index.html");
+  EXPECT_EQ(host::kAppOrigin.startPage(), "app://pocorin/index.html");
 }
 
 TEST(PageOrigin, ServesTheSetsFilesWithTheirTypeAndThePagePolicy) {
-  const shell::AssetSet set(kFiles);
+  const core::AssetSet set(kFiles);
   struct Case {
     const char* path;  // below the origin, or a whole URI elsewhere
     int status;
@@ -66,17 +68,17 @@ TEST(PageOrigin, ServesTheSetsFilesWithTheirTypeAndThePagePolicy) {
       {"https://pocorin.example.com/index.html", 404, "text/plain; charset=utf-8", 0},
       {"app://elsewhere/index.html", 404, "text/plain; charset=utf-8", 0},
   };
-  for (const shell::PageOrigin& origin : {shell::kHttpsOrigin, shell::kAppOrigin}) {
+  for (const host::PageOrigin& origin : {host::kHttpsOrigin, host::kAppOrigin}) {
     for (const auto& c : cases) {
       std::string path = c.path;
       std::string uri = path.find("://") == std::string::npos ? std::string(origin.base) + path : path;
-      shell::PageResponse response = shell::respond(set, origin, uri);
+      host::PageResponse response = host::respond(set, origin, uri);
       EXPECT_EQ(response.status, c.status) << uri;
       EXPECT_EQ(response.reason, c.status == 200 ? "OK" : "Not Found") << uri;
       EXPECT_EQ(response.body.size(), c.bytes) << uri;
       using Headers = std::vector<std::pair<std::string_view, std::string_view>>;
       EXPECT_EQ(response.headers(), (Headers{{"Content-Type", c.type},
-                                             {"Content-Security-Policy", shell::kContentSecurityPolicy},
+                                             {"Content-Security-Policy", core::kContentSecurityPolicy},
                                              {"X-Content-Type-Options", "nosniff"},
                                              {"Cache-Control", "no-store"}}))
           << uri;
@@ -85,8 +87,8 @@ TEST(PageOrigin, ServesTheSetsFilesWithTheirTypeAndThePagePolicy) {
 }
 
 TEST(PageOrigin, TheBodyIsTheAssetsOwnBytes) {
-  const shell::AssetSet set(kFiles);
-  shell::PageResponse response = shell::respond(set, shell::kHttpsOrigin, "https://pocorin.example/cat_up.png");
+  const core::AssetSet set(kFiles);
+  host::PageResponse response = host::respond(set, host::kHttpsOrigin, "https://pocorin.example/cat_up.png");
   EXPECT_EQ(response.body.data(), kImage);
 }
 

@@ -12,10 +12,12 @@
 #include "host/page_host.hpp"
 #include "unit/journal.hpp"
 
+using namespace pocorin;
+
 namespace {
 
-using shell::Area;
-using shell::TrayCommand;
+using host::Area;
+using host::TrayCommand;
 using testaid::Journal;
 
 struct FakeScreen {
@@ -24,7 +26,7 @@ struct FakeScreen {
   bool primary = false;
 };
 
-class DesktopBackend : public shell::PageBackend {
+class DesktopBackend : public host::PageBackend {
  public:
   explicit DesktopBackend(Journal& journal) : journal_(journal) {}
 
@@ -34,11 +36,11 @@ class DesktopBackend : public shell::PageBackend {
   }
   void evaluate(const std::string& script) override { journal_.add("evaluate " + script); }
   void beginMove() override {}
-  void beginResize(shell::Edge) override {}
+  void beginResize(host::Edge) override {}
   void quit() override { journal_.add("quit"); }
   void show() override { setVisible(true); }
-  shell::ScreenList listScreens() override {
-    shell::ScreenList list;
+  core::ScreenList listScreens() override {
+    core::ScreenList list;
     for (const FakeScreen& screen : screens) {
       list.screens.push_back({screen.geometry.width, screen.geometry.height, false, screen.primary});
     }
@@ -51,8 +53,8 @@ class DesktopBackend : public shell::PageBackend {
     shown = value;
   }
   void raise() override { journal_.add("raise"); }
-  shell::Desktop desktop() override {
-    shell::Desktop desktop{window, {}};
+  host::Desktop desktop() override {
+    host::Desktop desktop{window, {}};
     for (const FakeScreen& screen : screens) desktop.workAreas.push_back(screen.workArea);
     return desktop;
   }
@@ -110,7 +112,7 @@ TEST(MostlyOnScreen, AtLeastHalfOfTheWindowOnTheWorkAreasTogether) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(shell::mostlyOnScreen(c.window, c.areas), c.expected);
+    EXPECT_EQ(host::mostlyOnScreen(c.window, c.areas), c.expected);
   }
 }
 
@@ -120,28 +122,28 @@ TEST(KeepOnScreen, AWindowLeftOffTheScreensGoesToTheStartSpotOnThePrimary) {
   backend.screens = twoScreens();
   // On the left screen, which then goes: only the primary is left.
   backend.window = {-900, 300, 300, 300};
-  EXPECT_FALSE(shell::keepOnScreen(backend)) << "on a screen that is there it stays";
+  EXPECT_FALSE(host::keepOnScreen(backend)) << "on a screen that is there it stays";
   backend.screens.erase(backend.screens.begin());
-  EXPECT_TRUE(shell::keepOnScreen(backend));
+  EXPECT_TRUE(host::keepOnScreen(backend));
   // The ready sequence's spot for 1920 x 1080, from the primary's work area.
   EXPECT_EQ(journal.get(), std::vector<std::string>{"placeOnPrimary 910 390"});
   EXPECT_EQ(backend.window.x, 910);
   EXPECT_EQ(backend.window.y, 430);
-  EXPECT_FALSE(shell::keepOnScreen(backend)) << "once back, it stays";
+  EXPECT_FALSE(host::keepOnScreen(backend)) << "once back, it stays";
 
   // A screen that shrinks under the window; no primary: the first screen.
   Journal shrunk;
   DesktopBackend small(shrunk);
   small.screens = {{{0, 0, 1024, 768}, {0, 0, 1024, 768}, false}};
   small.window = {1400, 700, 300, 300};
-  EXPECT_TRUE(shell::keepOnScreen(small));
+  EXPECT_TRUE(host::keepOnScreen(small));
   EXPECT_EQ(shrunk.get(), std::vector<std::string>{"placeOnPrimary 462 234"});
 
   // Nothing to go by: left where it is.
   Journal none;
   DesktopBackend empty(none);
   empty.window = {5000, 5000, 300, 300};
-  EXPECT_FALSE(shell::keepOnScreen(empty));
+  EXPECT_FALSE(host::keepOnScreen(empty));
   EXPECT_TRUE(none.get().empty());
 }
 
@@ -161,8 +163,8 @@ class TrayTest : public ::testing::Test {
 
   Journal journal;
   DesktopBackend backend{journal};
-  shell::TrayOptions options;
-  shell::TrayMenu menu{options, backend};
+  core::TrayOptions options;
+  host::TrayMenu menu{options, backend};
 };
 
 TEST_F(TrayTest, TheMenuIsTheToggleAboutAndCloseTheToggleSayingWhatItWillDo) {
@@ -212,8 +214,8 @@ TEST_F(TrayTest, AboutShowsTheWindowFirstThenRunsThePagesDialog) {
 TEST_F(TrayTest, CloseQuitsThroughTheAppAndNothingElse) {
   menu.choose(TrayCommand::Close);
   EXPECT_EQ(journal.get(), std::vector<std::string>{"quitApp"});
-  shell::TrayOptions without;
-  shell::TrayMenu bare(without, backend);
+  core::TrayOptions without;
+  host::TrayMenu bare(without, backend);
   bare.choose(TrayCommand::Close);
   bare.choose(TrayCommand::About);
   EXPECT_EQ(journal.count("quitApp"), 1);

@@ -14,23 +14,27 @@
 #include "core/shell.hpp"
 #include "linux/gtk/shell_gtk.hpp"
 
-namespace shell {
+using namespace pocorin;
+
+namespace pocorin::core {
 const AssetSet& probeAssets();  // generated from page/
-const AssetSet& windowIconAssets() {  // the probe runs without an icon
-  static const AssetSet none(std::span<const Asset>{});
+}  // namespace pocorin::core
+namespace pocorin::linux::gtk {
+const core::AssetSet& windowIconAssets() {  // the probe runs without an icon
+  static const core::AssetSet none(std::span<const core::Asset>{});
   return none;
 }
-}  // namespace shell
+}  // namespace pocorin::linux::gtk
 
 namespace {
-std::atomic<shell::Context*> context{nullptr};
+std::atomic<core::Context*> context{nullptr};
 std::atomic<int> loads{0};
 }  // namespace
 
 int main() {
-  using Param = shell::BoundMethod::Param;
+  using Param = core::BoundMethod::Param;
   using nlohmann::json;
-  shell::Options options;
+  core::Options options;
   options.title = "Pocorin probe";
   options.width = 300;
   options.height = 300;
@@ -38,7 +42,7 @@ int main() {
   options.alwaysOnTop = true;
   options.transparentWebView = true;
   options.translucentWindow = true;
-  options.assets = &shell::probeAssets();
+  options.assets = &core::probeAssets();
   options.dragProperty = "--pocorin-drag";
   options.dragValue = "drag";
   options.boundObject = "App";
@@ -50,19 +54,19 @@ int main() {
       {"Fail", {}, [](const json&) -> json { throw std::runtime_error("it failed"); }},
       {"Nothing", {}, [](const json&) -> std::optional<json> { return std::nullopt; }},
       {"Report", {Param::String}, [](const json& args) -> json {
-         diag::line("probe: " + args[0].get<std::string>());
+         core::printLine("probe: " + args[0].get<std::string>());
          return nullptr;
        }},
   };
-  options.onStartup = [](shell::Context& ctx) {
+  options.onStartup = [](core::Context& ctx) {
     // The UI thread answers while start-up runs.
-    shell::ScreenList list = ctx.screens();
-    diag::line("startup screens: " + std::to_string(list.screens.size()) + (list.error ? " " + *list.error : ""));
+    core::ScreenList list = ctx.screens();
+    core::printLine("startup screens: " + std::to_string(list.screens.size()) + (list.error ? " " + *list.error : ""));
     context.store(&ctx);
   };
-  options.onDomReady = [](shell::Context& ctx) {
+  options.onDomReady = [](core::Context& ctx) {
     int load = ++loads;
-    diag::line("ready " + std::to_string(load) + (context.load() == &ctx ? "" : " (another context)"));
+    core::printLine("ready " + std::to_string(load) + (context.load() == &ctx ? "" : " (another context)"));
     // Text that must arrive as it is: quotes, a backslash, a line break,
     // a script end tag and characters beyond ASCII.
     // A local listener the page must not reach (tests/system/e2e runs it).
@@ -71,6 +75,6 @@ int main() {
     if (load == 1) ctx.emit("probe", json::array({"it's \"a\" \\ </script>\n\u529f\u5fb7", 42, nullptr}));
     if (load == 2) ctx.emit("again", json::array());
   };
-  if (Error error = shell::runGtk(options)) diag::errorLine("Error: " + *error);
+  if (core::Error error = linux::gtk::runGtk(options)) core::printErrorLine("Error: " + *error);
   return 0;
 }

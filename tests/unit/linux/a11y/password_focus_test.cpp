@@ -16,10 +16,12 @@
 #include "linux/a11y/password_focus_atspi.hpp"
 #include "private_bus.hpp"
 
+using namespace pocorin;
+
 namespace {
 
 using namespace std::chrono_literals;
-using linuxa11y::AtspiPasswordFocus;
+using linux::a11y::AtspiPasswordFocus;
 using testbus::Peer;
 using testbus::PrivateBus;
 

@@ -12,10 +12,12 @@
 #include "linux/evdev/input_access.hpp"
 #include "linux/session_listener.hpp"
 
+using namespace pocorin;
+
 namespace {
 
-using linuxinput::AccessFacts;
-using linuxinput::accessDiagnosis;
+using linux::evdev::AccessFacts;
+using linux::evdev::accessDiagnosis;
 
 AccessFacts facts(bool exists, int nodes, int denied, bool groupExists, bool listed, bool inProcess) {
   AccessFacts f;
@@ -75,7 +77,7 @@ TEST(InputAccess, AnUnknownUserIsNamedAsTheShellWould) {
 }
 
 TEST(SessionChoice, WaylandByDisplayOrSessionType) {
-  using linuxinput::isWaylandSession;
+  using linux::isWaylandSession;
   EXPECT_TRUE(isWaylandSession("wayland-0", nullptr));
   EXPECT_TRUE(isWaylandSession(nullptr, "wayland"));
   EXPECT_TRUE(isWaylandSession("wayland-1", "x11"));
@@ -85,13 +87,13 @@ TEST(SessionChoice, WaylandByDisplayOrSessionType) {
 }
 
 // A listener that records what it was asked.
-class RecordingManager : public KeyboardManager {
+class RecordingManager : public core::KeyboardManager {
  public:
-  Error Start(shell::Context*, KeyCallback, MouseCallback) override {
+  core::Error Start(core::Context*, core::KeyCallback, core::MouseCallback) override {
     ++starts;
     return std::nullopt;
   }
-  Error Stop() override {
+  core::Error Stop() override {
     ++stops;
     return std::nullopt;
   }
@@ -102,9 +104,9 @@ class RecordingManager : public KeyboardManager {
 class Lines {
  public:
   Lines() {
-    diag::setLineSink([this](std::string_view line) { lines.emplace_back(line); });
+    core::setLineSink([this](std::string_view line) { lines.emplace_back(line); });
   }
-  ~Lines() { diag::setLineSink({}); }
+  ~Lines() { core::setLineSink({}); }
   std::vector<std::string> lines;
 };
 
@@ -125,8 +127,8 @@ TEST(SessionChoice, FallsBackToX11WithOneLineWhenNoKeyboardCanBeOpened) {
   for (const auto& c : cases) {
     auto x11 = std::make_shared<RecordingManager>();
     int evdevStarts = 0;
-    linuxinput::SessionKeyboardManager manager(
-        [&] { return std::make_unique<EvdevKeyboardManager>(EvdevSettings{c.folder, {}, nullptr, {}}); },
+    linux::SessionKeyboardManager manager(
+        [&] { return std::make_unique<linux::evdev::EvdevKeyboardManager>(linux::evdev::EvdevSettings{c.folder, {}, nullptr, {}}); },
         [&] { return x11; }, [&] { ++evdevStarts; });
     Lines output;
     EXPECT_EQ(manager.Start(nullptr, [](const std::string&) {}, [] {}), std::nullopt) << c.what;
@@ -142,7 +144,7 @@ TEST(SessionChoice, FallsBackToX11WithOneLineWhenNoKeyboardCanBeOpened) {
 
 TEST(SessionChoice, AnX11SessionNeverTriesEvdevAndARestartStopsTheFirstListener) {
   auto x11 = std::make_shared<RecordingManager>();
-  linuxinput::SessionKeyboardManager manager({}, [&] { return x11; });
+  linux::SessionKeyboardManager manager({}, [&] { return x11; });
   Lines output;
   EXPECT_EQ(manager.Start(nullptr, {}, {}), std::nullopt);
   EXPECT_EQ(manager.Start(nullptr, {}, {}), std::nullopt);

@@ -9,10 +9,12 @@
 #include "linux/evdev/evdev_decode.hpp"
 #include "linux/input/xkbcommon_keymap.hpp"
 
+using namespace pocorin;
+
 namespace {
 
-using linuxinput::Decoded;
-using linuxinput::EventDecoder;
+using linux::evdev::Decoded;
+using linux::evdev::EventDecoder;
 
 struct Recorded {
   int device;
@@ -157,7 +159,7 @@ TEST(EvdevDecode, OnlyLeftButtonPressesOfAMouse) {
 }  // namespace
 
 TEST(EvdevDecode, NamesKeysByTheLayoutItIsGivenAndItsGroup) {
-  auto keys = linuxinput::compileLayoutKeys({"evdev", "pc105", "de,ru", "", ""});
+  auto keys = linux::input::compileLayoutKeys({"evdev", "pc105", "de,ru", "", ""});
   ASSERT_TRUE(keys);
   EventDecoder decoder;
   const auto typed = join({tap(1, KEY_Z), tap(1, KEY_Y), tap(1, KEY_M)});

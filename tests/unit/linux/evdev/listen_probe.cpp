@@ -23,6 +23,8 @@
 #include "linux/input/own_pointer.hpp"
 #include "linux/session_listener.hpp"
 
+using namespace pocorin;
+
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
     std::cerr << "usage: listen_probe FOLDER [CLICK_WINDOW_MS]\n";
@@ -30,45 +32,45 @@ int main(int argc, char** argv) {
   }
   std::atomic<bool> open{true};
   std::atomic<bool> stopInside{false};
-  linuxinput::OwnPointer pointer(argc == 3 ? std::stoll(argv[2]) : linuxinput::ClickRule::kDefaultWindow);
-  EvdevSettings settings{argv[1], [&open] { return open.load(); }, &pointer,
-                         [] { return linuxinput::sessionKeymap(); }};
-  EvdevKeyboardManager manager(settings);
+  linux::input::OwnPointer pointer(argc == 3 ? std::stoll(argv[2]) : linux::input::ClickRule::kDefaultWindow);
+  linux::evdev::EvdevSettings settings{argv[1], [&open] { return open.load(); }, &pointer,
+                         [] { return linux::sessionKeymap(); }};
+  linux::evdev::EvdevKeyboardManager manager(settings);
   for (std::string command; std::getline(std::cin, command);) {
     if (command == "start") {
-      Error error = manager.Start(
+      core::Error error = manager.Start(
           nullptr,
           [&](const std::string& name) {
-            diag::line("key " + name);
+            core::printLine("key " + name);
             if (stopInside.exchange(false)) {
               (void)manager.Stop();
-              diag::line("stopped inside");
+              core::printLine("stopped inside");
             }
           },
-          [] { diag::line("click"); });
-      diag::line(error ? "start failed: " + linuxinput::accessDiagnosis(manager.accessFacts()) : "started");
+          [] { core::printLine("click"); });
+      core::printLine(error ? "start failed: " + linux::evdev::accessDiagnosis(manager.accessFacts()) : "started");
     } else if (command == "stop") {
       (void)manager.Stop();
-      diag::line("stopped");
+      core::printLine("stopped");
     } else if (command == "stop-inside") {
       stopInside = true;
-      diag::line(command);
+      core::printLine(command);
     } else if (command == "devices") {
       const auto devices = manager.openDevices();
-      diag::line("devices " + std::to_string(devices.keyboards) + " " + std::to_string(devices.mice));
+      core::printLine("devices " + std::to_string(devices.keyboards) + " " + std::to_string(devices.mice));
     } else if (command == "gate open" || command == "gate closed") {
       open = command == "gate open";
-      diag::line(command);
+      core::printLine(command);
     } else if (command.rfind("enter", 0) == 0 || command.rfind("leave", 0) == 0 ||
                command.rfind("own-press", 0) == 0) {
       std::istringstream words(command);
       std::string what;
-      linuxinput::Ms at = linuxinput::monotonicNow();
+      linux::input::Ms at = linux::input::monotonicNow();
       words >> what >> at;
       if (what == "enter") pointer.entered(at);
       if (what == "leave") pointer.left(at);
       if (what == "own-press") pointer.pressed(at);
-      diag::line(what);
+      core::printLine(what);
     } else if (command == "quit") {
       break;
     }

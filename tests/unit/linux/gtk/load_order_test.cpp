@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+using namespace pocorin;
+
 namespace {
 
-using linuxload::kWebKitVoice;
-using linuxload::preloadFirst;
+using linux::gtk::kWebKitVoice;
+using linux::gtk::preloadFirst;
 
 const std::vector<std::string> kLoaded = {
     "/lib/x86_64-linux-gnu/libevdev.so.2",
@@ -52,7 +54,7 @@ TEST(LoadOrder, NothingWhereItCouldGoWrong) {
 
 TEST(LoadOrder, ThisProcessListsWhatItLoaded) {
   // The test links the C++ runtime dynamically, by an absolute path.
-  const auto found = preloadFirst(linuxload::loadedObjects(), "libstdc++.so", nullptr);
+  const auto found = preloadFirst(linux::gtk::loadedObjects(), "libstdc++.so", nullptr);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->front(), '/');
 }

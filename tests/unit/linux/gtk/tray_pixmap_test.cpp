@@ -8,9 +8,11 @@
 
 #include "linux/gtk/tray_gtk.hpp"
 
+using namespace pocorin;
+
 namespace {
 
-using shell::iconPixmap;
+using linux::gtk::iconPixmap;
 
 TEST(TrayPixmap, RgbaRowsBecomeArgbWithoutTheirPadding) {
   // 2 x 2, each row padded to 12 bytes (0xee: padding).

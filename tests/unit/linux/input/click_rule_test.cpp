@@ -7,9 +7,11 @@
 
 #include "linux/input/click_rule.hpp"
 
+using namespace pocorin;
+
 namespace {
 
-using linuxinput::ClickRule;
+using linux::input::ClickRule;
 
 // A script of what happens, one step a letter and a time: D device press,
 // O our window's press, E pointer entered, L pointer left; the rule decides
@@ -105,12 +107,13 @@ TEST(ClickRule, DecidesAPressOnlyWhenNoOwnPressCanStillMatchIt) {
 
 #include "linux/input/own_pointer.hpp"
 
+
 namespace {
 
 TEST(OwnPointerTimes, ServerAndEventTimesJoinTheMonotonicClockOrGiveWayToNow) {
-  using linuxinput::fromEventTime;
-  using linuxinput::fromServerTime;
-  constexpr linuxinput::Ms kWrap = linuxinput::Ms{1} << 32;
+  using linux::input::fromEventTime;
+  using linux::input::fromServerTime;
+  constexpr linux::input::Ms kWrap = linux::input::Ms{1} << 32;
   EXPECT_EQ(fromServerTime(5000, 5020), 5000);
   EXPECT_EQ(fromServerTime(50, kWrap + 100), kWrap + 50);
   EXPECT_EQ(fromServerTime(0xFFFFFFECu, kWrap + 10), kWrap - 20);  // pressed just before the wrap

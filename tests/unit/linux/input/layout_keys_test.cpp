@@ -13,7 +13,9 @@
 #include "linux/input/layout_keys.hpp"
 #include "linux/input/xkbcommon_keymap.hpp"
 
-using linuxinput::LayoutKeys;
+using namespace pocorin;
+
+using linux::input::LayoutKeys;
 
 namespace {
 
@@ -21,12 +23,12 @@ const LayoutKeys& layout(const std::string& names) {
   static std::map<std::string, LayoutKeys> compiled;
   auto found = compiled.find(names);
   if (found != compiled.end()) return found->second;
-  linuxinput::KeymapNames keymap;
+  linux::input::KeymapNames keymap;
   keymap.rules = "evdev";
   const auto paren = names.find('(');
   keymap.layout = names.substr(0, paren);
   if (paren != std::string::npos) keymap.variant = names.substr(paren + 1, names.size() - paren - 2);
-  auto keys = linuxinput::compileLayoutKeys(keymap);
+  auto keys = linux::input::compileLayoutKeys(keymap);
   EXPECT_TRUE(keys) << "layout " << names << " does not compile";
   return compiled.emplace(names, keys.value_or(LayoutKeys{})).first->second;
 }
@@ -68,18 +70,18 @@ TEST(LayoutKeys, NameLettersAndDigitsAsTheWindowsLayoutsDoAndTheRestByPosition) 
 
 TEST(LayoutKeys, WithoutAKeymapEveryKeyIsNamedByPosition) {
   const LayoutKeys positions;
-  for (unsigned group = 0; group < linuxinput::kMaxGroups; ++group) {
+  for (unsigned group = 0; group < linux::input::kMaxGroups; ++group) {
     EXPECT_EQ(positions.vkCode(KEY_Z, group), 'Z');
     EXPECT_EQ(positions.vkCode(KEY_SEMICOLON, group), 186u);
   }
   EXPECT_EQ(positions.vkCode(300), std::nullopt);  // beyond what X carries
   EXPECT_EQ(layout("us"), positions);             // the US layout is the positions
-  EXPECT_FALSE(linuxinput::compileLayoutKeys({"evdev", "", "no-such-layout", "", ""}));
+  EXPECT_FALSE(linux::input::compileLayoutKeys({"evdev", "", "no-such-layout", "", ""}));
 }
 
 TEST(LayoutKeys, AGroupBeyondAKeysOwnFollowsTheKeysRule) {
-  using linuxinput::OutOfRange;
-  using linuxinput::groupOfKey;
+  using linux::input::OutOfRange;
+  using linux::input::groupOfKey;
   EXPECT_EQ(groupOfKey(1, 2), 1u);
   EXPECT_EQ(groupOfKey(3, 2), 1u);
   EXPECT_EQ(groupOfKey(2, 1), 0u);

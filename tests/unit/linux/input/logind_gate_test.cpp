@@ -16,6 +16,8 @@
 #include "fake_logind.hpp"
 #include "private_bus.hpp"
 
+using namespace pocorin;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -23,7 +25,7 @@ using namespace std::chrono_literals;
 using testbus::FakeLogind;
 using testbus::PrivateBus;
 
-bool becomes(const linuxinput::LogindGate& gate, bool allowed) {
+bool becomes(const linux::input::LogindGate& gate, bool allowed) {
   for (auto deadline = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < deadline;) {
     if (gate.allowed() == allowed) return true;
     std::this_thread::sleep_for(5ms);
@@ -35,7 +37,7 @@ TEST(LogindGate, HearsInputOnlyWhileTheSessionIsActiveAndUnlocked) {
   PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
   FakeLogind logind(bus.address(), true);
-  linuxinput::LogindGate gate(bus.address());
+  linux::input::LogindGate gate(bus.address());
   EXPECT_TRUE(gate.following());
   EXPECT_EQ(gate.problem(), "");
   EXPECT_TRUE(gate.allowed());
@@ -55,11 +57,11 @@ TEST(LogindGate, HearsInputOnlyWhileTheSessionIsActiveAndUnlocked) {
 TEST(LogindGate, StaysOpenAndSaysWhyWithoutALoginManager) {
   PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-  linuxinput::LogindGate noLogind(bus.address());
+  linux::input::LogindGate noLogind(bus.address());
   EXPECT_FALSE(noLogind.following());
   EXPECT_TRUE(noLogind.allowed());
   EXPECT_EQ(noLogind.problem(), "no login session of this program");
-  linuxinput::LogindGate noBus("unix:path=/nonexistent/bus");
+  linux::input::LogindGate noBus("unix:path=/nonexistent/bus");
   EXPECT_TRUE(noBus.allowed());
   EXPECT_EQ(noBus.problem(), "no system bus");
 }

@@ -10,6 +10,8 @@
 #include "linux/session_listener.hpp"
 #include "private_bus.hpp"
 
+using namespace pocorin;
+
 using testbus::Peer;
 using testbus::PrivateBus;
 
@@ -26,7 +28,7 @@ constexpr const char* kLocaleIntrospection = R"(<node>
 
 // The stand-in locale service: the four X11 properties, as the test sets them.
 struct LocaleService {
-  linuxinput::KeymapNames names;
+  linux::input::KeymapNames names;
   GDBusNodeInfo* info = nullptr;
 
   static GVariant* property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
@@ -72,13 +74,13 @@ TEST_F(SystemLayout, TheLocaleServicesLayoutNamesTheKeys) {
   LocaleService service;
   service.names = {"", "pc105", "de", "nodeadkeys", "grp:alt_shift_toggle"};
   service.serve(peer);
-  const auto names = linuxinput::systemKeymapNames(bus.address());
+  const auto names = linux::input::systemKeymapNames(bus.address());
   ASSERT_TRUE(names);
   EXPECT_EQ(names->layout, "de");
   EXPECT_EQ(names->model, "pc105");
   EXPECT_EQ(names->variant, "nodeadkeys");
   EXPECT_EQ(names->options, "grp:alt_shift_toggle");
-  const auto keymap = linuxinput::sessionKeymap(bus.address());
+  const auto keymap = linux::sessionKeymap(bus.address());
   ASSERT_TRUE(keymap);
   EXPECT_EQ(keymap->keys().vkCode(KEY_Z), 'Y');
   EXPECT_EQ(keymap->fd(), -1);  // a layout compiled once: nothing to follow
@@ -90,20 +92,20 @@ TEST_F(SystemLayout, TheEnvironmentsLayoutComesBeforeTheSystems) {
   service.names.layout = "de";
   service.serve(peer);
   setenv("XKB_DEFAULT_LAYOUT", "fr", 1);
-  const auto keymap = linuxinput::sessionKeymap(bus.address());
+  const auto keymap = linux::sessionKeymap(bus.address());
   unsetenv("XKB_DEFAULT_LAYOUT");
   ASSERT_TRUE(keymap);
   EXPECT_EQ(keymap->keys().vkCode(KEY_Q), 'A');
 }
 
 TEST_F(SystemLayout, WithoutAServiceOrALayoutItSaysNothingAndTheDefaultServes) {
-  EXPECT_FALSE(linuxinput::systemKeymapNames(bus.address()));  // nobody owns the name
-  EXPECT_FALSE(linuxinput::systemKeymapNames("unix:path=/nonexistent/bus"));
+  EXPECT_FALSE(linux::input::systemKeymapNames(bus.address()));  // nobody owns the name
+  EXPECT_FALSE(linux::input::systemKeymapNames("unix:path=/nonexistent/bus"));
   Peer peer(bus.address());
   LocaleService service;  // every property empty
   service.serve(peer);
-  EXPECT_FALSE(linuxinput::systemKeymapNames(bus.address()));
-  const auto keymap = linuxinput::sessionKeymap(bus.address());
+  EXPECT_FALSE(linux::input::systemKeymapNames(bus.address()));
+  const auto keymap = linux::sessionKeymap(bus.address());
   ASSERT_TRUE(keymap);
   EXPECT_EQ(keymap->keys().vkCode(KEY_Q), 'Q');  // libxkbcommon's default: US
 }

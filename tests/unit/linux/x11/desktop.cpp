@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+using namespace pocorin;
+
 namespace x11test {
 namespace {
 
@@ -73,7 +75,7 @@ Desktop::~Desktop() {
   XCloseDisplay(display_);
 }
 
-XWindow Desktop::createUnmappedWindow(const std::string& title) {
+linux::x11::XWindow Desktop::createUnmappedWindow(const std::string& title) {
   Window root = DefaultRootWindow(display_);
   Window window = XCreateSimpleWindow(display_, root, 0, 0, 50, 50, 0, 0, WhitePixel(display_, 0));
   windows_.push_back(window);
@@ -82,7 +84,7 @@ XWindow Desktop::createUnmappedWindow(const std::string& title) {
   return window;
 }
 
-XWindow Desktop::createUnmanagedWindow(const std::string& title) {
+linux::x11::XWindow Desktop::createUnmanagedWindow(const std::string& title) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   Window window = XCreateWindow(display_, DefaultRootWindow(display_), 20, 20, 50, 50, 0, CopyFromParent, InputOutput,
@@ -95,7 +97,7 @@ XWindow Desktop::createUnmanagedWindow(const std::string& title) {
   return window;
 }
 
-XWindow Desktop::createWindow(const std::string& title, int x, int y, int width, int height, XWindow parent,
+linux::x11::XWindow Desktop::createWindow(const std::string& title, int x, int y, int width, int height, linux::x11::XWindow parent,
                               TitleKind kind) {
   const bool topLevel = parent == 0;
   Window root = DefaultRootWindow(display_);
@@ -127,7 +129,7 @@ XWindow Desktop::createWindow(const std::string& title, int x, int y, int width,
   return window;
 }
 
-void Desktop::setTitle(XWindow window, const std::string& title) {
+void Desktop::setTitle(linux::x11::XWindow window, const std::string& title) {
   XStoreName(display_, window, title.c_str());
   Atom netWmName = XInternAtom(display_, "_NET_WM_NAME", False);
   Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
@@ -136,13 +138,13 @@ void Desktop::setTitle(XWindow window, const std::string& title) {
   XSync(display_, False);
 }
 
-void Desktop::destroyWindow(XWindow window) {
+void Desktop::destroyWindow(linux::x11::XWindow window) {
   XDestroyWindow(display_, window);
   XSync(display_, False);
   std::erase(windows_, window);
 }
 
-std::vector<std::string> Desktop::netWmState(XWindow window) {
+std::vector<std::string> Desktop::netWmState(linux::x11::XWindow window) {
   std::vector<std::string> names;
   Atom actual = 0;
   int format = 0;
@@ -165,7 +167,7 @@ std::vector<std::string> Desktop::netWmState(XWindow window) {
   return names;
 }
 
-void Desktop::setNetWmState(XWindow window, const std::vector<std::string>& states) {
+void Desktop::setNetWmState(linux::x11::XWindow window, const std::vector<std::string>& states) {
   std::vector<Atom> atoms;
   for (const auto& name : states) atoms.push_back(XInternAtom(display_, name.c_str(), False));
   Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
@@ -201,11 +203,11 @@ bool xdotool(const std::string& args) {
   return std::system(command.c_str()) == 0;
 }
 
-KeyCallback Recorder::keys() {
+core::KeyCallback Recorder::keys() {
   return [this](const std::string& name) { add(name); };
 }
 
-MouseCallback Recorder::clicks() {
+core::MouseCallback Recorder::clicks() {
   return [this] { add(kClick); };
 }
 

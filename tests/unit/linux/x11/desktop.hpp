@@ -30,17 +30,17 @@ class Desktop {
   // A mapped top-level window (or a child of `parent`) at x, y of size w x h,
   // titled `title`; returns once the window is viewable (and, for top-level
   // windows under a window manager, managed).
-  XWindow createWindow(const std::string& title, int x, int y, int width, int height, XWindow parent = 0,
+  pocorin::linux::x11::XWindow createWindow(const std::string& title, int x, int y, int width, int height, pocorin::linux::x11::XWindow parent = 0,
                        TitleKind kind = TitleKind::NetWmName);
   // Created like createWindow but never mapped.
-  XWindow createUnmappedWindow(const std::string& title);
+  pocorin::linux::x11::XWindow createUnmappedWindow(const std::string& title);
   // A mapped window that no window manager takes on (override-redirect).
-  XWindow createUnmanagedWindow(const std::string& title);
-  void setTitle(XWindow window, const std::string& title);
-  void destroyWindow(XWindow window);
+  pocorin::linux::x11::XWindow createUnmanagedWindow(const std::string& title);
+  void setTitle(pocorin::linux::x11::XWindow window, const std::string& title);
+  void destroyWindow(pocorin::linux::x11::XWindow window);
   // The atom names in the window's _NET_WM_STATE.
-  std::vector<std::string> netWmState(XWindow window);
-  void setNetWmState(XWindow window, const std::vector<std::string>& states);
+  std::vector<std::string> netWmState(pocorin::linux::x11::XWindow window);
+  void setNetWmState(pocorin::linux::x11::XWindow window, const std::vector<std::string>& states);
   bool hasExtension(const std::string& name);
   bool windowManagerRunning();
   // The keyboard: lock XKB group `group` (a layout of several), or press and
@@ -52,7 +52,7 @@ class Desktop {
  private:
   explicit Desktop(Display* display) : display_(display) {}
   Display* display_;
-  std::vector<XWindow> windows_;
+  std::vector<pocorin::linux::x11::XWindow> windows_;
 };
 
 // Runs `xdotool <args>` on $DISPLAY; true when it succeeded.
@@ -64,8 +64,8 @@ bool setxkbmap(const std::string& args);
 class Recorder {
  public:
   static constexpr const char* kClick = "<click>";
-  KeyCallback keys();
-  MouseCallback clicks();
+  pocorin::core::KeyCallback keys();
+  pocorin::core::MouseCallback clicks();
   // Waits until `sentinel` arrives, then returns what came before it (and
   // forgets it all); nothing when it does not arrive in time.
   std::optional<std::vector<std::string>> until(const std::string& sentinel,

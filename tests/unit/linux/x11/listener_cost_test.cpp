@@ -27,6 +27,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+using namespace pocorin;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -46,7 +48,7 @@ double percentile(std::vector<double> values, double share) {
 }  // namespace
 
 TEST(ListenerCost, PerKeyWorkOnTheListenerThread) {
-  DisplayPtr display = openDisplay();
+  linux::x11::DisplayPtr display = linux::x11::openDisplay();
   if (!display) GTEST_SKIP() << "run under tests/lib/with-xvfb";
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor)) GTEST_SKIP() << "needs XTEST";
@@ -64,9 +66,9 @@ TEST(ListenerCost, PerKeyWorkOnTheListenerThread) {
   std::int64_t lastCpu = -1;
   uiQueue.reserve(kKeys);
 
-  KeyCallback onKey = [&](const std::string& name) {
+  core::KeyCallback onKey = [&](const std::string& name) {
     const auto start = Clock::now();
-    std::string message = bridge::eventMessage("key:pressed", nlohmann::json::array({name}));
+    std::string message = host::eventMessage("key:pressed", nlohmann::json::array({name}));
     {
       std::lock_guard guard(lock);
       uiQueue.push_back([message = std::move(message), sent = std::chrono::system_clock::now()] {
@@ -83,7 +85,7 @@ TEST(ListenerCost, PerKeyWorkOnTheListenerThread) {
     lastCpu = cpu;
     arrived.notify_all();
   };
-  X11KeyboardManager manager;
+  linux::x11::X11KeyboardManager manager;
   ASSERT_EQ(manager.Start(nullptr, std::move(onKey), [] {}), std::nullopt);
 
   // One key at a time, as typing comes: each one wakes the listener up.

@@ -10,6 +10,8 @@
 #include "desktop.hpp"
 #include "linux/x11/keyboard_x11.hpp"
 
+using namespace pocorin;
+
 using namespace std::chrono_literals;
 using x11test::Desktop;
 using x11test::Recorder;
@@ -40,12 +42,12 @@ std::vector<std::string> lines(const std::string& text) {
 TEST(EvdevPositions, NameTheFortyEightKeysOfTheTableOnceEach) {
   std::set<std::uint32_t> codes;
   for (unsigned evdev = 0; evdev < 256; ++evdev) {
-    if (auto vk = vkCodeForEvdev(evdev)) {
-      EXPECT_NE(keyName(*vk), nullptr) << "evdev " << evdev;
+    if (auto vk = linux::input::vkCodeForEvdev(evdev)) {
+      EXPECT_NE(core::keyName(*vk), nullptr) << "evdev " << evdev;
       EXPECT_TRUE(codes.insert(*vk).second) << "two positions give code " << *vk;
     }
   }
-  EXPECT_EQ(codes.size(), keyNames().size());
+  EXPECT_EQ(codes.size(), core::keyNames().size());
 }
 
 TEST(EvdevPositions, FollowTheUsLayout) {
@@ -60,7 +62,7 @@ TEST(EvdevPositions, FollowTheUsLayout) {
       {KEY_KP1, std::nullopt}, {KEY_F1, std::nullopt}, {KEY_ENTER, std::nullopt},
       {KEY_LEFTSHIFT, std::nullopt}, {KEY_LEFTALT, std::nullopt}, {0, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(vkCodeForEvdev(c.evdev), c.vk) << "evdev " << c.evdev;
+  for (const auto& c : cases) EXPECT_EQ(linux::input::vkCodeForEvdev(c.evdev), c.vk) << "evdev " << c.evdev;
 }
 
 // Starting without a reachable display fails like a hook that cannot be set.
@@ -68,15 +70,15 @@ TEST(ListenerWithoutDisplay, StartFailsAndStopStillSucceeds) {
   const char* saved = std::getenv("DISPLAY");
   std::string display = saved ? saved : "";
   setenv("DISPLAY", ":0.nowhere", 1);
-  X11KeyboardManager manager;
+  linux::x11::X11KeyboardManager manager;
   Recorder recorder;
   testing::internal::CaptureStdout();
-  Error started = manager.Start(nullptr, recorder.keys(), recorder.clicks());
-  Error stopped = manager.Stop();
-  Error again = manager.Stop();
+  core::Error started = manager.Start(nullptr, recorder.keys(), recorder.clicks());
+  core::Error stopped = manager.Stop();
+  core::Error again = manager.Stop();
   std::string out = testing::internal::GetCapturedStdout();
   if (saved) setenv("DISPLAY", display.c_str(), 1); else unsetenv("DISPLAY");
-  EXPECT_EQ(started, Error("failed to set keyboard hook"));
+  EXPECT_EQ(started, core::Error("failed to set keyboard hook"));
   EXPECT_EQ(stopped, std::nullopt);
   EXPECT_EQ(again, std::nullopt);
   EXPECT_FALSE(manager.running());
@@ -89,13 +91,13 @@ TEST(ListenerWithoutDisplay, StartFailsAndStopStillSucceeds) {
 TEST(ListenerWithoutRecord, StartFailsWithTheKeyboardError) {
   auto desktop = Desktop::open();
   if (!desktop || desktop->hasExtension("RECORD")) GTEST_SKIP() << "needs a server without RECORD";
-  X11KeyboardManager manager;
+  linux::x11::X11KeyboardManager manager;
   Recorder recorder;
   testing::internal::CaptureStdout();
-  Error started = manager.Start(nullptr, recorder.keys(), recorder.clicks());
-  Error stopped = manager.Stop();
+  core::Error started = manager.Start(nullptr, recorder.keys(), recorder.clicks());
+  core::Error stopped = manager.Stop();
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(started, Error("failed to set keyboard hook"));
+  EXPECT_EQ(started, core::Error("failed to set keyboard hook"));
   EXPECT_EQ(stopped, std::nullopt);
   EXPECT_EQ(lines(out), (Events{"[Linux] Starting global key listener...",
                                 "[Linux] Global key/mouse listener stopped"}));
@@ -124,7 +126,7 @@ class Listener : public testing::Test {
   }
 
   void start(bool withMouse = true) {
-    ASSERT_EQ(manager.Start(nullptr, recorder.keys(), withMouse ? recorder.clicks() : MouseCallback{}),
+    ASSERT_EQ(manager.Start(nullptr, recorder.keys(), withMouse ? recorder.clicks() : core::MouseCallback{}),
               std::nullopt);
   }
   // Runs xdotool, then the sentinel key; what the listener reported before it.
@@ -132,15 +134,15 @@ class Listener : public testing::Test {
     if (!xdotool(args + " key " + kSentinelKey)) return std::nullopt;
     return recorder.until(kSentinel);
   }
-  static std::string on(XWindow window, const std::string& rest) {
+  static std::string on(linux::x11::XWindow window, const std::string& rest) {
     return "mousemove --window " + std::to_string(window) + " 20 20 " + rest;
   }
 
   static inline std::unique_ptr<Desktop> desktop;
-  static inline XWindow app = 0;
-  static inline XWindow appChild = 0;
-  static inline XWindow outside = 0;
-  X11KeyboardManager manager;
+  static inline linux::x11::XWindow app = 0;
+  static inline linux::x11::XWindow appChild = 0;
+  static inline linux::x11::XWindow outside = 0;
+  linux::x11::X11KeyboardManager manager;
   Recorder recorder;
 };
 
@@ -148,8 +150,8 @@ TEST_F(Listener, StartPrintsItsLinesAndStopPrintsTheStoppedLine) {
   testing::internal::CaptureStdout();
   start();
   EXPECT_TRUE(manager.running());
-  Error stopped = manager.Stop();
-  Error again = manager.Stop();
+  core::Error stopped = manager.Stop();
+  core::Error again = manager.Stop();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(stopped, std::nullopt);
   EXPECT_EQ(again, std::nullopt);
@@ -298,7 +300,7 @@ TEST_F(Listener, WithoutAMouseCallbackListensToKeysOnly) {
 TEST_F(Listener, ReportsNothingOnceStopped) {
   start();
   // A second listener tells when the input has been through the server.
-  X11KeyboardManager witness;
+  linux::x11::X11KeyboardManager witness;
   Recorder witnessed;
   ASSERT_EQ(witness.Start(nullptr, witnessed.keys(), witnessed.clicks()), std::nullopt);
   ASSERT_EQ(after("key a"), Events{"a"});
@@ -338,7 +340,7 @@ TEST_F(Listener, ASecondStartReplacesTheFirstListener) {
 TEST_F(Listener, StaysWellWhenWindowsComeAndGoDuringClicks) {
   start();
   for (int i = 0; i < 5; ++i) {
-    XWindow passing = desktop->createWindow("passing", 700, 500, 100, 100);
+    linux::x11::XWindow passing = desktop->createWindow("passing", 700, 500, 100, 100);
     ASSERT_TRUE(xdotool(on(passing, "click 1")));
     desktop->destroyWindow(passing);
   }

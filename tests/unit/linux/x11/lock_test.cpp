@@ -18,6 +18,8 @@
 // After GoogleTest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 
+using namespace pocorin;
+
 using namespace std::chrono_literals;
 using Events = std::vector<std::string>;
 
@@ -39,16 +41,16 @@ TEST(ListenerLock, DropsKeysAndClicksWhileTheSessionIsLockedOrInactiveAndQueuesN
   testbus::PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
   testbus::FakeLogind logind(bus.address(), true);
-  linuxinput::LogindGate gate(bus.address());
+  linux::input::LogindGate gate(bus.address());
   ASSERT_TRUE(gate.following());
-  const XWindow outside = desktop->createWindow("outside", 600, 100, 300, 300);
+  const linux::x11::XWindow outside = desktop->createWindow("outside", 600, 100, 300, 300);
   const std::string clickOutside = "mousemove --window " + std::to_string(outside) + " 20 20 click 1";
 
   // Every event the listener would report asks the gate first: the test
   // waits for the asking, so that it knows the listener has judged the
   // event before the gate opens again.
   std::atomic<int> asked{0};
-  X11KeyboardManager manager(X11Settings{[&] {
+  linux::x11::X11KeyboardManager manager(linux::x11::X11Settings{[&] {
     ++asked;
     return gate.allowed();
   }});
@@ -83,13 +85,13 @@ TEST(ListenerLock, DropsKeysAndClicksWhileTheSessionIsLockedOrInactiveAndQueuesN
 TEST(ScreenSaver, IsOnOnlyWhileTheServerSaysSo) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) GTEST_SKIP() << "run under tests/lib/with-xvfb";
-  EXPECT_FALSE(screenSaverOn(display));
+  EXPECT_FALSE(linux::x11::screenSaverOn(display));
   XForceScreenSaver(display, ScreenSaverActive);
-  EXPECT_TRUE(screenSaverOn(display));
+  EXPECT_TRUE(linux::x11::screenSaverOn(display));
   XForceScreenSaver(display, ScreenSaverReset);
-  EXPECT_FALSE(screenSaverOn(display));
+  EXPECT_FALSE(linux::x11::screenSaverOn(display));
   XCloseDisplay(display);
-  EXPECT_FALSE(screenSaverOn(nullptr));
+  EXPECT_FALSE(linux::x11::screenSaverOn(nullptr));
 }
 
 }  // namespace

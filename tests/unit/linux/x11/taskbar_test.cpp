@@ -8,6 +8,8 @@
 #include "desktop.hpp"
 #include "linux/x11/keyboard_x11.hpp"
 
+using namespace pocorin;
+
 using x11test::Desktop;
 using Lines = std::vector<std::string>;
 
@@ -23,9 +25,9 @@ Lines lines(const std::string& text) {
   return out;
 }
 
-Lines runTask(const std::string& title, TaskbarRetry retry = {}) {
+Lines runTask(const std::string& title, core::TaskbarRetry retry = {}) {
   testing::internal::CaptureStdout();
-  hideFromTaskbarTask(title, retry);
+  linux::x11::hideFromTaskbarTask(title, retry);
   return lines(testing::internal::GetCapturedStdout());
 }
 
@@ -41,29 +43,29 @@ class Taskbar : public testing::Test {
  protected:
   void SetUp() override {
     desktop = Desktop::open();
-    lookups = openDisplay();
+    lookups = linux::x11::openDisplay();
     if (!desktop || !lookups) GTEST_SKIP() << "no X server: run under tests/lib/with-xvfb";
   }
   // Each test has a title of its own, so that no window of an earlier test
   // that the server has not torn down yet can answer for it.
   std::string title = std::string("Pocorin ") + testing::UnitTest::GetInstance()->current_test_info()->name();
   std::unique_ptr<Desktop> desktop;
-  DisplayPtr lookups;  // windows may vanish under a lookup: only such a connection survives that
+  linux::x11::DisplayPtr lookups;  // windows may vanish under a lookup: only such a connection survives that
 };
 
 TEST_F(Taskbar, HidesAMappedWindowOnTheFirstAttemptAndAgainOnASecondRun) {
-  XWindow window = desktop->createWindow(title, 100, 100, 300, 300);
-  EXPECT_FALSE(isWindowHiddenFromTaskbar(lookups.get(), title));
+  linux::x11::XWindow window = desktop->createWindow(title, 100, 100, 300, 300);
+  EXPECT_FALSE(linux::x11::isWindowHiddenFromTaskbar(lookups.get(), title));
   EXPECT_EQ(runTask(title), kHiddenAtOnce);
   auto states = desktop->netWmState(window);
   EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_TASKBAR"));
   EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_PAGER"));
   EXPECT_EQ(runTask(title), kHiddenAtOnce);
-  EXPECT_TRUE(isWindowHiddenFromTaskbar(lookups.get(), title));
+  EXPECT_TRUE(linux::x11::isWindowHiddenFromTaskbar(lookups.get(), title));
 }
 
 TEST_F(Taskbar, HidesAWindowThatIsNotMappedYetKeepingItsOtherStates) {
-  XWindow window = desktop->createUnmappedWindow(title);
+  linux::x11::XWindow window = desktop->createUnmappedWindow(title);
   desktop->setNetWmState(window, {"_NET_WM_STATE_ABOVE"});
   EXPECT_EQ(runTask(title), kHiddenAtOnce);
   EXPECT_EQ(desktop->netWmState(window),
@@ -79,7 +81,7 @@ TEST_F(Taskbar, GivesUpAfterFiftyAttemptsWhenNoWindowHasTheTitle) {
 
 TEST_F(Taskbar, ReportsFailureWhenTheWindowManagerDoesNotTakeTheState) {
   if (!desktop->windowManagerRunning()) GTEST_SKIP() << "needs a window manager (with-xvfb --wm)";
-  XWindow window = desktop->createUnmanagedWindow(title);
+  linux::x11::XWindow window = desktop->createUnmanagedWindow(title);
   Lines expected(3, "[Linux] Window hidden from taskbar");
   expected.push_back("[Linux] Failed to hide from taskbar after retries");
   EXPECT_EQ(runTask(title, {3, std::chrono::milliseconds(0)}), expected);
@@ -87,12 +89,12 @@ TEST_F(Taskbar, ReportsFailureWhenTheWindowManagerDoesNotTakeTheState) {
 }
 
 TEST_F(Taskbar, FindsTheWindowByEitherTitleProperty) {
-  XWindow viaWmName = desktop->createWindow("Pocorin", 100, 100, 100, 100, 0, Desktop::TitleKind::WmNameOnly);
-  EXPECT_EQ(findWindowByTitle(lookups.get(), "Pocorin"), viaWmName);
+  linux::x11::XWindow viaWmName = desktop->createWindow("Pocorin", 100, 100, 100, 100, 0, Desktop::TitleKind::WmNameOnly);
+  EXPECT_EQ(linux::x11::findWindowByTitle(lookups.get(), "Pocorin"), viaWmName);
   desktop->destroyWindow(viaWmName);
-  XWindow unmapped = desktop->createUnmappedWindow("Pocorin");
-  EXPECT_EQ(findWindowByTitle(lookups.get(), "Pocorin"), unmapped);
-  XWindow mapped = desktop->createWindow("Pocorin", 100, 100, 100, 100);
-  EXPECT_EQ(findWindowByTitle(lookups.get(), "Pocorin"), mapped) << "a viewable window comes first";
-  EXPECT_EQ(findWindowByTitle(lookups.get(), "Pocori"), 0u);
+  linux::x11::XWindow unmapped = desktop->createUnmappedWindow("Pocorin");
+  EXPECT_EQ(linux::x11::findWindowByTitle(lookups.get(), "Pocorin"), unmapped);
+  linux::x11::XWindow mapped = desktop->createWindow("Pocorin", 100, 100, 100, 100);
+  EXPECT_EQ(linux::x11::findWindowByTitle(lookups.get(), "Pocorin"), mapped) << "a viewable window comes first";
+  EXPECT_EQ(linux::x11::findWindowByTitle(lookups.get(), "Pocori"), 0u);
 }

@@ -16,6 +16,9 @@
 #include "fakes/user32_sim.hpp"
 #include "windows/win32/wide.hpp"
 
+using namespace pocorin;
+using windows::input::WindowsKeyboardManager;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -79,20 +82,20 @@ class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(user32sim::reset());
-    diag::setLineSink([this](std::string_view text) { lines.add(text); });
+    core::setLineSink([this](std::string_view text) { lines.add(text); });
   }
   void TearDown() override {
-    diag::setLineSink({});
+    core::setLineSink({});
     EXPECT_TRUE(user32sim::reset()) << "a listener thread did not leave GetMessageW";
   }
 
-  KeyCallback keyRecorder() {
+  core::KeyCallback keyRecorder() {
     return [this](const std::string& name) {
       std::lock_guard guard(reports.lock);
       reports.keys.push_back(name);
     };
   }
-  MouseCallback clickRecorder() {
+  core::MouseCallback clickRecorder() {
     return [this] {
       std::lock_guard guard(reports.lock);
       ++reports.clicks;
@@ -100,9 +103,9 @@ class DesktopTest : public ::testing::Test {
   }
 
   // Starts a listener and, when it started, waits until its thread serves hooks.
-  std::shared_ptr<WindowsKeyboardManager> start(bool withMouse, Error* error = nullptr) {
+  std::shared_ptr<windows::input::WindowsKeyboardManager> start(bool withMouse, core::Error* error = nullptr) {
     auto manager = WindowsKeyboardManager::create();
-    Error result = manager->Start(nullptr, keyRecorder(), withMouse ? clickRecorder() : MouseCallback{});
+    core::Error result = manager->Start(nullptr, keyRecorder(), withMouse ? clickRecorder() : core::MouseCallback{});
     if (error) *error = result;
     if (!result) {
       EXPECT_TRUE(user32sim::waitUntilWaiting(listenerThread(), true));
@@ -122,15 +125,15 @@ class DesktopTest : public ::testing::Test {
 // ---- starting ----
 
 TEST_F(DesktopTest, StartInstallsBothHooksOnTheThreadThatServesThem) {
-  Error error = "unset";
+  core::Error error = "unset";
   auto manager = start(true, &error);
   EXPECT_FALSE(error);
   EXPECT_EQ(lines.get(), (std::vector<std::string>{kKeyLine, kMouseLine}));
 
   auto installs = user32sim::calls("SetWindowsHookExW");
   ASSERT_EQ(installs.size(), 2u);
-  EXPECT_EQ(installs[0].args, (std::vector<std::int64_t>{WH_KEYBOARD_LL, asArg(&keyboardCallback), 0, 0}));
-  EXPECT_EQ(installs[1].args, (std::vector<std::int64_t>{WH_MOUSE_LL, asArg(&mouseLLCallback), 0, 0}));
+  EXPECT_EQ(installs[0].args, (std::vector<std::int64_t>{WH_KEYBOARD_LL, asArg(&windows::input::keyboardCallback), 0, 0}));
+  EXPECT_EQ(installs[1].args, (std::vector<std::int64_t>{WH_MOUSE_LL, asArg(&windows::input::mouseLLCallback), 0, 0}));
   EXPECT_EQ(installs[0].thread, installs[1].thread);
   EXPECT_NE(installs[0].thread, GetCurrentThreadId());
 
@@ -142,7 +145,7 @@ TEST_F(DesktopTest, StartInstallsBothHooksOnTheThreadThatServesThem) {
   EXPECT_TRUE(manager->running);
   EXPECT_NE(manager->keyHookID.load(), nullptr);
   EXPECT_NE(manager->mouseHookID.load(), nullptr);
-  EXPECT_EQ(activeManager.load(), manager);
+  EXPECT_EQ(windows::input::activeManager.load(), manager);
 }
 
 TEST_F(DesktopTest, AnEmptyMouseCallbackListensToTheKeyboardOnly) {
@@ -176,7 +179,7 @@ TEST_F(DesktopTest, HookInstallFailuresLeaveNoHookBehind) {
     lines.clear();
     user32sim::failHookInstall(c.failingHook, ERROR_ACCESS_DENIED);
 
-    Error error;
+    core::Error error;
     auto manager = start(true, &error);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(lines.get(), c.lines);
@@ -187,7 +190,7 @@ TEST_F(DesktopTest, HookInstallFailuresLeaveNoHookBehind) {
     EXPECT_EQ(manager->mouseHookID.load(), nullptr);
     EXPECT_TRUE(user32sim::calls("GetMessageW").empty()) << "a failed start must not serve a message loop";
     EXPECT_TRUE(manager->running) << "running stays set until Stop";
-    EXPECT_EQ(activeManager.load(), manager) << "named even when the installation failed";
+    EXPECT_EQ(windows::input::activeManager.load(), manager) << "named even when the installation failed";
 
     // Stopping the failed listener removes nothing and still reports.
     user32sim::clearCalls();
@@ -381,7 +384,7 @@ TEST(WindowIsDescendantOf, WalksParentsUpToTheTop) {
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(windowIsDescendantOf(cases[i].ancestor, cases[i].window), cases[i].below);
+    EXPECT_EQ(windows::input::windowIsDescendantOf(cases[i].ancestor, cases[i].window), cases[i].below);
   }
   EXPECT_TRUE(user32sim::reset());
 }
@@ -404,7 +407,7 @@ TEST_F(DesktopTest, StopRemovesBothHooksAndIsHarmlessTwice) {
   EXPECT_FALSE(manager->running);
   EXPECT_EQ(manager->keyHookID.load(), nullptr);
   EXPECT_EQ(manager->mouseHookID.load(), nullptr);
-  EXPECT_EQ(activeManager.load(), manager) << "Stop leaves activeManager alone";
+  EXPECT_EQ(windows::input::activeManager.load(), manager) << "Stop leaves activeManager alone";
 
   // No hook is left to call, so nothing more is reported.
   EXPECT_FALSE(user32sim::deliverKeyboard(HC_ACTION, WM_KEYDOWN, 'A'));
@@ -421,7 +424,7 @@ TEST_F(DesktopTest, UnhookFailures) {
   struct Case {
     int failingHook;
     std::wstring systemText;  // as the system words it, line break included
-    Error error;
+    core::Error error;
     bool stoppedLine;
     bool keyboardHookKept;
   };
@@ -433,7 +436,7 @@ TEST_F(DesktopTest, UnhookFailures) {
       {WH_MOUSE_LL, L"Access is denied.\r\n", std::nullopt, true, false},  // ignored
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(win32::narrow(c.systemText));
+    SCOPED_TRACE(windows::win32::narrow(c.systemText));
     ASSERT_TRUE(user32sim::reset());
     auto manager = start(true);
     HHOOK keyboard = manager->keyHookID;
@@ -500,7 +503,7 @@ TEST_F(DesktopTest, TheNewestListenerServesTheHooksOfEveryListener) {
         secondReports.keys.push_back(name);
       },
       {}));
-  EXPECT_EQ(activeManager.load(), second);
+  EXPECT_EQ(windows::input::activeManager.load(), second);
   ASSERT_TRUE(user32sim::waitUntilWaiting(listenerThread(), true));
   // The first listener's hooks are older; the simulated desktop calls the
   // newest hook, so remove the second's to reach the first's procedure.
@@ -516,7 +519,7 @@ class TaskbarTest : public DesktopTest {
  protected:
   // Runs the task with waits recorded among the lines.
   void run(const std::function<void()>& alsoOnWait = {}) {
-    runTaskbarHiding("Pocorin", [&] {
+    windows::input::runTaskbarHiding("Pocorin", [&] {
       lines.add(kWait);
       if (alsoOnWait) alsoOnWait();
     });
@@ -599,15 +602,15 @@ TEST_F(TaskbarTest, OnlyTheToolWindowBitCountsAsHidden) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.style);
     ASSERT_TRUE(user32sim::reset());
-    EXPECT_FALSE(isWindowHiddenFromTaskbar("Pocorin")) << "no window";
+    EXPECT_FALSE(windows::input::isWindowHiddenFromTaskbar("Pocorin")) << "no window";
     user32sim::createWindow(L"Pocorin", nullptr, c.style);
-    EXPECT_EQ(isWindowHiddenFromTaskbar("Pocorin"), c.hidden);
+    EXPECT_EQ(windows::input::isWindowHiddenFromTaskbar("Pocorin"), c.hidden);
   }
 }
 
 TEST_F(TaskbarTest, StartingTheTaskReturnsAtOnceAndHidesInTheBackground) {
   HWND window = user32sim::createWindow(L"Pocorin", nullptr, WS_EX_APPWINDOW);
-  startTaskbarHiding("Pocorin");
+  windows::input::startTaskbarHiding("Pocorin");
   EXPECT_TRUE(eventually([&] { return lines.get().size() >= 2; }));
   EXPECT_EQ(lines.get(), (std::vector<std::string>{kHiddenLine, kSuccessLine}));
   EXPECT_EQ(user32sim::exStyleOf(window), WS_EX_TOOLWINDOW);
@@ -617,9 +620,9 @@ TEST(SystemErrorText, DropsTheTrailingLineBreak) {
   ASSERT_TRUE(user32sim::reset());
   user32sim::setErrorText(ERROR_INVALID_HOOK_HANDLE, L"Invalid hook handle.\r\n");
   user32sim::setErrorText(42, L"\u5c0f\u732b\u00e9 \U0001F431\r\n");
-  EXPECT_EQ(systemErrorText(ERROR_INVALID_HOOK_HANDLE), "Invalid hook handle.");
-  EXPECT_EQ(systemErrorText(42), "\u5c0f\u732b\u00e9 \U0001F431");
-  EXPECT_EQ(systemErrorText(999999), "error 999999");
+  EXPECT_EQ(windows::input::systemErrorText(ERROR_INVALID_HOOK_HANDLE), "Invalid hook handle.");
+  EXPECT_EQ(windows::input::systemErrorText(42), "\u5c0f\u732b\u00e9 \U0001F431");
+  EXPECT_EQ(windows::input::systemErrorText(999999), "error 999999");
   EXPECT_TRUE(user32sim::reset());
 }
 
@@ -635,22 +638,22 @@ TEST(WideText, ConvertsBetweenUtf8AndWideStrings) {
       {"\U0001F431", L"\U0001F431"},  // a surrogate pair where wchar_t is 16 bits
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(win32::widen(c.utf8), c.wide);
-    EXPECT_EQ(win32::narrow(c.wide), c.utf8);
+    EXPECT_EQ(windows::win32::widen(c.utf8), c.wide);
+    EXPECT_EQ(windows::win32::narrow(c.wide), c.utf8);
   }
   // Malformed UTF-8 becomes U+FFFD, one per bad byte; nothing is dropped silently.
-  EXPECT_EQ(win32::widen("a\xff" "b"), L"a\uFFFDb");
-  EXPECT_EQ(win32::widen("\xe5\x8a"), L"\uFFFD\uFFFD");           // cut short
-  EXPECT_EQ(win32::widen("\xc0\xaf"), L"\uFFFD\uFFFD");           // overlong '/'
-  EXPECT_EQ(win32::widen("\xed\xa0\x80"), L"\uFFFD\uFFFD\uFFFD");  // a lone surrogate
+  EXPECT_EQ(windows::win32::widen("a\xff" "b"), L"a\uFFFDb");
+  EXPECT_EQ(windows::win32::widen("\xe5\x8a"), L"\uFFFD\uFFFD");           // cut short
+  EXPECT_EQ(windows::win32::widen("\xc0\xaf"), L"\uFFFD\uFFFD");           // overlong '/'
+  EXPECT_EQ(windows::win32::widen("\xed\xa0\x80"), L"\uFFFD\uFFFD\uFFFD");  // a lone surrogate
 }
 
 // ---- App with the Windows listener ----
 
-class RecordingContext : public shell::Context {
+class RecordingContext : public core::Context {
  public:
   void quit() override { add("quit", {}); }
-  shell::ScreenList screens() override { return {{{1920, 1080}}, std::nullopt}; }
+  core::ScreenList screens() override { return {{{1920, 1080}}, std::nullopt}; }
   void setPosition(std::int64_t, std::int64_t) override {}
   void runScript(std::string) override {}
   void emit(std::string name, nlohmann::json args) override { add(std::move(name), std::move(args)); }
@@ -671,9 +674,9 @@ class RecordingContext : public shell::Context {
 
 TEST_F(DesktopTest, AppEmitsTheListenersEventsUntilQuitStopsIt) {
   user32sim::createWindow(L"Pocorin", nullptr, WS_EX_APPWINDOW, {0, 0, 300, 300});
-  Platform platform{"[Windows] ", [] { return WindowsKeyboardManager::create(); },
-                    [](std::string title) { runTaskbarHiding(title, [] {}); }, {}, {}};
-  App app(platform);
+  core::Platform platform{"[Windows] ", [] { return WindowsKeyboardManager::create(); },
+                    [](std::string title) { windows::input::runTaskbarHiding(title, [] {}); }, {}, {}};
+  core::App app(platform);
   RecordingContext context;
   app.startup(context);
   app.domReady(context);

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+using namespace pocorin;
+
 namespace {
 
-using webview2::RuntimeState;
+using windows::webview2::RuntimeState;
 
 TEST(WebView2Version, ComparesNumericComponents) {
   struct Case {
@@ -33,7 +35,7 @@ TEST(WebView2Version, ComparesNumericComponents) {
       {"94.0.-1.0", "94.0.0.0", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(webview2::compareVersions(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+    EXPECT_EQ(windows::webview2::compareVersions(c.a, c.b), c.expected) << c.a << " vs " << c.b;
   }
 }
 
@@ -53,7 +55,7 @@ TEST(WebView2Version, AssessesTheRegistryReadings) {
       {{"0.0.0.0", "121.0.2277.83"}, RuntimeState::Ready},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(webview2::assess(c.found), c.expected) << ::testing::PrintToString(c.found);
+    EXPECT_EQ(windows::webview2::assess(c.found), c.expected) << ::testing::PrintToString(c.found);
   }
 }
 
@@ -62,7 +64,7 @@ struct FakeUi {
   bool answerOk = false;
   std::vector<std::string> prompts;
   std::vector<std::string> errors;
-  webview2::Ui ui() {
+  windows::webview2::Ui ui() {
     return {[this](std::string_view text) {
               prompts.emplace_back(text);
               return answerOk;
@@ -74,9 +76,9 @@ struct FakeUi {
 TEST(WebView2Check, ReadyRuntimeAsksNothing) {
   FakeUi fake;
   bool installed = false;
-  EXPECT_EQ(webview2::ensureRuntime(RuntimeState::Ready, fake.ui(), [&] {
+  EXPECT_EQ(windows::webview2::ensureRuntime(RuntimeState::Ready, fake.ui(), [&] {
               installed = true;
-              return Error();
+              return core::Error();
             }),
             std::nullopt);
   EXPECT_TRUE(fake.prompts.empty());
@@ -84,22 +86,22 @@ TEST(WebView2Check, ReadyRuntimeAsksNothing) {
 }
 
 TEST(WebView2Check, CancelFailsTheRunWithTheMatchingPrompt) {
-  for (auto [state, text] : {std::pair{RuntimeState::Missing, webview2::kMissingText},
-                             std::pair{RuntimeState::Outdated, webview2::kOutdatedText}}) {
+  for (auto [state, text] : {std::pair{RuntimeState::Missing, windows::webview2::kMissingText},
+                             std::pair{RuntimeState::Outdated, windows::webview2::kOutdatedText}}) {
     FakeUi fake;
     bool installed = false;
-    Error error = webview2::ensureRuntime(state, fake.ui(), [&] {
+    core::Error error = windows::webview2::ensureRuntime(state, fake.ui(), [&] {
       installed = true;
-      return Error();
+      return core::Error();
     });
     EXPECT_EQ(error, "WebView2 runtime not installed");
     EXPECT_EQ(fake.prompts, std::vector<std::string>{std::string(text)});
     EXPECT_FALSE(installed);
   }
-  EXPECT_EQ(webview2::kMissingText,
+  EXPECT_EQ(windows::webview2::kMissingText,
             "The WebView2 runtime is required. Press Ok to download and install. Note: The installer will "
             "download silently so please wait.");
-  EXPECT_EQ(webview2::kOutdatedText,
+  EXPECT_EQ(windows::webview2::kOutdatedText,
             "The WebView2 runtime needs updating. Press Ok to download and install. Note: The installer will "
             "download silently so please wait.");
 }
@@ -107,26 +109,26 @@ TEST(WebView2Check, CancelFailsTheRunWithTheMatchingPrompt) {
 TEST(WebView2Check, OkInstallsAndPassesOnTheInstallResult) {
   FakeUi fake;
   fake.answerOk = true;
-  EXPECT_EQ(webview2::ensureRuntime(RuntimeState::Missing, fake.ui(), [] { return Error(); }), std::nullopt);
-  EXPECT_EQ(webview2::ensureRuntime(RuntimeState::Outdated, fake.ui(), [] { return Error("no network"); }),
+  EXPECT_EQ(windows::webview2::ensureRuntime(RuntimeState::Missing, fake.ui(), [] { return core::Error(); }), std::nullopt);
+  EXPECT_EQ(windows::webview2::ensureRuntime(RuntimeState::Outdated, fake.ui(), [] { return core::Error("no network"); }),
             "no network");
 }
 
 // Installer steps that record the order of events and fail where told.
 struct FakeSteps {
-  Error downloadError;
-  Error startError;
+  core::Error downloadError;
+  core::Error startError;
   int exitCode = 0;
-  Error removeError;
+  core::Error removeError;
   std::vector<std::string> log;
-  webview2::InstallerSteps steps() {
-    webview2::InstallerSteps s;
+  windows::webview2::InstallerSteps steps() {
+    windows::webview2::InstallerSteps s;
     s.installerPath = "C:\\Temp\\MicrosoftEdgeWebview2Setup.exe";
     s.download = [this](const std::string& path) {
       log.push_back("download " + path);
       return downloadError;
     };
-    s.runAndWait = [this](const std::string& path, Error& error) -> std::optional<int> {
+    s.runAndWait = [this](const std::string& path, core::Error& error) -> std::optional<int> {
       log.push_back("run " + path);
       if (startError) {
         error = startError;
@@ -145,7 +147,7 @@ struct FakeSteps {
 TEST(WebView2Install, DownloadsRunsAndDeletesTheInstaller) {
   FakeSteps fake;
   FakeUi ui;
-  EXPECT_EQ(webview2::downloadAndInstall(fake.steps(), ui.ui()), std::nullopt);
+  EXPECT_EQ(windows::webview2::downloadAndInstall(fake.steps(), ui.ui()), std::nullopt);
   const std::string path = "C:\\Temp\\MicrosoftEdgeWebview2Setup.exe";
   EXPECT_EQ(fake.log, (std::vector<std::string>{"download " + path, "run " + path, "remove " + path}));
   EXPECT_TRUE(ui.errors.empty());
@@ -155,7 +157,7 @@ TEST(WebView2Install, FailedDownloadShowsTheErrorAndFails) {
   FakeSteps fake;
   fake.downloadError = "failed to download the WebView2 installer (error 2148270085)";
   FakeUi ui;
-  EXPECT_EQ(webview2::downloadAndInstall(fake.steps(), ui.ui()), fake.downloadError);
+  EXPECT_EQ(windows::webview2::downloadAndInstall(fake.steps(), ui.ui()), fake.downloadError);
   EXPECT_EQ(ui.errors, std::vector<std::string>{*fake.downloadError});
   EXPECT_EQ(fake.log.size(), 1u);  // nothing started
 }
@@ -164,7 +166,7 @@ TEST(WebView2Install, InstallerThatCannotStartFailsAndIsDeleted) {
   FakeSteps fake;
   fake.startError = "failed to start the WebView2 installer (error 5)";
   FakeUi ui;
-  EXPECT_EQ(webview2::downloadAndInstall(fake.steps(), ui.ui()), fake.startError);
+  EXPECT_EQ(windows::webview2::downloadAndInstall(fake.steps(), ui.ui()), fake.startError);
   EXPECT_EQ(ui.errors, std::vector<std::string>{*fake.startError});
   EXPECT_EQ(fake.log.back().rfind("remove ", 0), 0u);
 }
@@ -173,7 +175,7 @@ TEST(WebView2Install, NonZeroExitCodeWarnsAndTheStartGoesOn) {
   FakeSteps fake;
   fake.exitCode = 0x80040c01;
   FakeUi ui;
-  EXPECT_EQ(webview2::downloadAndInstall(fake.steps(), ui.ui()), std::nullopt);
+  EXPECT_EQ(windows::webview2::downloadAndInstall(fake.steps(), ui.ui()), std::nullopt);
   EXPECT_EQ(ui.errors, std::vector<std::string>{"The runtime failed to install correctly. Please try again."});
   EXPECT_EQ(fake.log.size(), 3u);
 }
@@ -183,7 +185,7 @@ TEST(WebView2Install, FailedDeletionShowsTheErrorAndFails) {
   fake.exitCode = 1;
   fake.removeError = "failed to delete the WebView2 installer (error 32)";
   FakeUi ui;
-  EXPECT_EQ(webview2::downloadAndInstall(fake.steps(), ui.ui()), fake.removeError);
+  EXPECT_EQ(windows::webview2::downloadAndInstall(fake.steps(), ui.ui()), fake.removeError);
   EXPECT_EQ(ui.errors, std::vector<std::string>{*fake.removeError});
 }
 

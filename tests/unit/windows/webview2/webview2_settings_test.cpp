@@ -14,13 +14,15 @@
 
 #include "windows/webview2/webview2_runtime.hpp"
 
+using namespace pocorin;
+
 namespace {
 
-using webview2::Architecture;
-using webview2::Hive;
-using webview2::RegistryView;
-using webview2::RuntimeState;
-using webview2::Setting;
+using windows::webview2::Architecture;
+using windows::webview2::Hive;
+using windows::webview2::RegistryView;
+using windows::webview2::RuntimeState;
+using windows::webview2::Setting;
 
 struct FakeSystem {
   std::map<std::string, std::string> variables;
@@ -28,8 +30,8 @@ struct FakeSystem {
   std::map<std::string, std::string> files;  // path -> file version
   Architecture architecture = Architecture::X64;
 
-  webview2::System system() {
-    webview2::System s;
+  windows::webview2::System system() {
+    windows::webview2::System s;
     s.exeName = "pocorin.exe";
     s.architecture = architecture;
     s.environment = [this](const std::string& name) -> std::optional<std::string> {
@@ -109,7 +111,7 @@ TEST(WebView2Settings, VariableThenMachinePolicyThenUserPolicy) {
             break;
         }
       }
-      EXPECT_EQ(webview2::readSetting(fake.system(), names.setting), c.expected)
+      EXPECT_EQ(windows::webview2::readSetting(fake.system(), names.setting), c.expected)
           << names.variable << " with " << c.present.size() << " values, expecting "
           << c.expected.value_or("(unset)");
     }
@@ -131,7 +133,7 @@ TEST(WebView2Settings, ProfileFolderFromTheSettingElseAppData) {
   for (const auto& c : cases) {
     FakeSystem fake;
     if (c.variable) fake.variables["WEBVIEW2_USER_DATA_FOLDER"] = *c.variable;
-    EXPECT_EQ(webview2::userDataFolder(fake.system(), c.appData), c.expected) << c.variable.value_or("(unset)");
+    EXPECT_EQ(windows::webview2::userDataFolder(fake.system(), c.appData), c.expected) << c.variable.value_or("(unset)");
   }
 }
 
@@ -222,12 +224,12 @@ TEST(WebView2Discovery, ChannelsInstallsAndTheFixedFolder) {
     FakeSystem fake;
     for (const auto& install : c.installs) add(fake, install);
     if (c.preference) fake.variables["WEBVIEW2_RELEASE_CHANNEL_PREFERENCE"] = *c.preference;
-    webview2::Discovery found = webview2::discoverRuntime(fake.system());
+    windows::webview2::Discovery found = windows::webview2::discoverRuntime(fake.system());
     if (c.channel) {
       ASSERT_TRUE(found.runtime) << c.what;
       EXPECT_EQ(found.runtime->dll, dllIn(installFolder(*c.channel, c.version))) << c.what;
       EXPECT_EQ(found.runtime->version, c.version) << c.what;
-      EXPECT_EQ(found.runtime->type, webview2::RuntimeType::Installed) << c.what;
+      EXPECT_EQ(found.runtime->type, windows::webview2::RuntimeType::Installed) << c.what;
     } else {
       EXPECT_FALSE(found.runtime) << c.what << ": " << found.runtime->dll;
     }
@@ -236,7 +238,7 @@ TEST(WebView2Discovery, ChannelsInstallsAndTheFixedFolder) {
     std::vector<std::string> expected = c.versions;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(versions, expected) << c.what;
-    EXPECT_EQ(webview2::assess(found.versions), c.state) << c.what;
+    EXPECT_EQ(windows::webview2::assess(found.versions), c.state) << c.what;
   }
 }
 
@@ -261,23 +263,23 @@ TEST(WebView2Discovery, FixedFolderIsTheOnlyRuntimeThatCounts) {
     fake.values[{Hive::CurrentUser, RegistryView::Default,
                  "Software\\Policies\\Microsoft\\Edge\\WebView2\\BrowserExecutableFolder", "pocorin.exe"}] = c.folder;
     if (c.dllVersion) fake.files[dllIn("D:\\Fixed")] = *c.dllVersion;
-    webview2::Discovery found = webview2::discoverRuntime(fake.system());
+    windows::webview2::Discovery found = windows::webview2::discoverRuntime(fake.system());
     EXPECT_EQ(found.runtime.has_value(), c.started) << c.what;
     if (found.runtime) {
       EXPECT_EQ(found.runtime->dll, dllIn("D:\\Fixed")) << c.what;
-      EXPECT_EQ(found.runtime->type, webview2::RuntimeType::FixedFolder) << c.what;
+      EXPECT_EQ(found.runtime->type, windows::webview2::RuntimeType::FixedFolder) << c.what;
       EXPECT_EQ(found.runtime->version, *c.dllVersion) << c.what;
     }
     EXPECT_EQ(found.versions, c.dllVersion ? std::vector<std::string>{*c.dllVersion} : std::vector<std::string>{})
         << c.what;
-    EXPECT_EQ(webview2::assess(found.versions), c.state) << c.what;
+    EXPECT_EQ(windows::webview2::assess(found.versions), c.state) << c.what;
   }
 }
 
 TEST(WebView2Discovery, TheDllOfTheBuildsOwnArchitecture) {
   for (auto [architecture, folder] : {std::pair{Architecture::X64, "x64"}, std::pair{Architecture::Arm64, "arm64"},
                                       std::pair{Architecture::X86, "x86"}}) {
-    EXPECT_EQ(webview2::architectureFolder(architecture), folder);
+    EXPECT_EQ(windows::webview2::architectureFolder(architecture), folder);
     // Installed: a runtime with only this architecture's DLL is found by a
     // build of that architecture only.
     for (Architecture build : {Architecture::X64, Architecture::Arm64, Architecture::X86}) {
@@ -285,21 +287,21 @@ TEST(WebView2Discovery, TheDllOfTheBuildsOwnArchitecture) {
       fake.architecture = build;
       add(fake, {Runtime, Hive::CurrentUser, RegistryView::Default, "120.0.0.0", true, false});
       fake.files[dllIn(installFolder(Runtime, "120.0.0.0"), folder)] = "120.0.0.0";
-      auto found = webview2::discoverRuntime(fake.system());
+      auto found = windows::webview2::discoverRuntime(fake.system());
       EXPECT_EQ(found.runtime.has_value(), build == architecture) << folder;
       // Fixed-version: the same.
       fake.variables["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = "D:\\Fixed";
       fake.files[dllIn("D:\\Fixed", folder)] = "120.0.0.0";
-      found = webview2::discoverRuntime(fake.system());
+      found = windows::webview2::discoverRuntime(fake.system());
       EXPECT_EQ(found.runtime.has_value(), build == architecture) << folder << " (fixed)";
     }
   }
 #if defined(__x86_64__)
-  EXPECT_EQ(webview2::kTargetArchitecture, Architecture::X64);
+  EXPECT_EQ(windows::webview2::kTargetArchitecture, Architecture::X64);
 #elif defined(__aarch64__)
-  EXPECT_EQ(webview2::kTargetArchitecture, Architecture::Arm64);
+  EXPECT_EQ(windows::webview2::kTargetArchitecture, Architecture::Arm64);
 #elif defined(__i386__)
-  EXPECT_EQ(webview2::kTargetArchitecture, Architecture::X86);
+  EXPECT_EQ(windows::webview2::kTargetArchitecture, Architecture::X86);
 #endif
 }
 
@@ -333,7 +335,7 @@ TEST(WebView2Arguments, NativeOcclusionIsAlwaysDisabledInTheLastDisableFeaturesS
        "--user-agent=\"a --disable-features=X\" --disable-features=CalculateNativeWinOcclusion"},
       {"--disable-features=\"A,B\"", "--disable-features=\"A,B,CalculateNativeWinOcclusion\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(webview2::mergeBrowserArguments(c.user), c.expected) << c.user;
+  for (const auto& c : cases) EXPECT_EQ(windows::webview2::mergeBrowserArguments(c.user), c.expected) << c.user;
 }
 
 }  // namespace
