@@ -1,5 +1,5 @@
 # Writes a C++ source that holds files as byte arrays (run with cmake -P).
-#   -DOUTPUT=file.cpp -DKIND=assets|runtime -DROOT=dir -DFILES=a;b;c [-DFUNCTION=name] [-DNAMESPACE=name]
+#   -DOUTPUT=<file.cpp> -DKIND=assets|runtime -DROOT=dir -DFILES=a;b;c [-DFUNCTION=name] [-DNAMESPACE=name]
 # KIND=assets defines frontendAssets() (or <FUNCTION>()) in NAMESPACE (pocorin::core) with
 # every file in FILES, named relative to ROOT; FILES may be empty.
 # KIND=runtime defines pocorin::core::runtimeSource() from the one file in FILES.
