@@ -228,7 +228,8 @@ class Core : public std::enable_shared_from_this<Core> {
     if (auto* core = static_cast<Core*>(GetPropW(hwnd, kViewProperty))) {
       if (message == WM_MOVE || message == WM_MOVING) core->controller_->NotifyParentWindowPositionChanged();
       if (message == WM_WINDOWPOSCHANGED) core->followVisibility(*reinterpret_cast<const WINDOWPOS*>(lParam));
-      if (message == WM_SIZE) core->followMinimised(wParam == SIZE_MINIMIZED);
+      // (SIZE_MAXSHOW and SIZE_MAXHIDE tell of other windows: no change of this one's state.)
+      if (message == WM_SIZE && wParam <= SIZE_MAXIMIZED) core->followMinimised(wParam == SIZE_MINIMIZED);
       if (message == WM_DESTROY) core->close();
     }
     return previous ? CallWindowProcW(previous, hwnd, message, wParam, lParam)
@@ -258,7 +259,7 @@ class Core : public std::enable_shared_from_this<Core> {
     minimised_ = minimised;
     if (minimised) {
       hideView();
-    } else if (IsWindowVisible(parent_)) {
+    } else if (windowShown()) {
       showView();
     }
   }

@@ -22,6 +22,9 @@
 //   accel VK [repeat]      a key-down the browser saw as an accelerator
 //   window hide|show|minimize|restore  does that to the controller's top-level
 //                          window (ShowWindow), as a tray's toggle or the user would
+//   endsession MS          the session ends as the system ends it, from another
+//                          thread: WM_QUERYENDSESSION to that window, MS ms later
+//                          WM_ENDSESSION (TRUE, ENDSESSION_LOGOFF)
 // POCORIN_FAKE_RUNTIME_FAIL=environment or =controller makes that step fail
 // (every time); =environment-once fails the first environment only;
 // =load leaves the program's own navigation pending for ever; =silent never
@@ -852,6 +855,17 @@ void runCommand(Controller& controller, const std::string& line) {
                                             : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
   } else if (command == "accel") {
     controller.accelerator(static_cast<UINT>(std::atoi(rest.c_str())), rest.find("repeat") != std::string::npos);
+  } else if (command == "endsession") {
+    HWND root = controller.root();
+    const DWORD pause = static_cast<DWORD>(std::atoi(rest.c_str()));
+    std::thread([root, pause] {
+      constexpr LPARAM kLogoff = static_cast<LPARAM>(0x80000000u);  // ENDSESSION_LOGOFF
+      LRESULT agreed = SendMessageW(root, WM_QUERYENDSESSION, 0, kLogoff);
+      log("endsession: WM_QUERYENDSESSION answered " + std::to_string(agreed));
+      Sleep(pause);
+      SendMessageW(root, WM_ENDSESSION, TRUE, kLogoff);
+      log("endsession: WM_ENDSESSION answered");
+    }).detach();
   } else if (command == "window") {
     const int show = rest == "hide" ? SW_HIDE : rest == "minimize" ? SW_MINIMIZE : rest == "restore" ? SW_RESTORE : SW_SHOW;
     ShowWindow(controller.root(), show);

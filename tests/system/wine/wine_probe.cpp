@@ -18,6 +18,8 @@
 //                 (7 lock, 8 unlock, 1 console connect, 2 console disconnect)
 //   untray  takes the tray icon away (as a restarted Explorer has none),
 //           then tells every window "TaskbarCreated"
+//   retray  tells every window "TaskbarCreated" while the icon is still there,
+//           so that the tray's add is refused (the icon exists)
 //   away X Y          moves the Pocorin window to X, Y (the virtual screen's pixels)
 //   displaychange     sends it WM_DISPLAYCHANGE, as the system does after a change of the displays
 //   dpichanged DPI X Y W H  sends it WM_DPICHANGED with DPI and that suggested rectangle
@@ -208,6 +210,9 @@ void serveCommands(App& app) {
       icon.uID = 1;
       diag::line("probe: untray " + std::to_string(Shell_NotifyIconW(NIM_DELETE, &icon) != 0));
       PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    } else if (command == "retray") {
+      PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+      diag::line("probe: retray");
     } else if (command.rfind("away ", 0) == 0) {
       int x = 0, y = 0;
       std::sscanf(command.c_str(), "away %d %d", &x, &y);
