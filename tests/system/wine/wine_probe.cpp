@@ -41,8 +41,8 @@
 
 #include "core/app.hpp"
 #include "core/diag.hpp"
-#include "windows/session_lock_windows.hpp"
-#include "windows/shell_win32.hpp"
+#include "windows/session/session_lock_win32.hpp"
+#include "windows/shell/shell_win32.hpp"
 #include "fakes/webview_stub.hpp"
 
 namespace {

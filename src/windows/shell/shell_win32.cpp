@@ -47,7 +47,7 @@
 #include "host/shell_store.hpp"
 #include "host/tray.hpp"
 #include "host/ui_queue.hpp"
-#include "tray_win32.hpp"
+#include "windows/session/tray_win32.hpp"
 #include "windows/webview2/webview_webview2.hpp"
 #include "windows/win32/wide.hpp"
 #include "window_win32.hpp"
