@@ -1,6 +1,6 @@
 // The tray icon's callback messages, as Explorer sends them for an icon of
 // NOTIFYICON_VERSION_4: each click is a pair, and only one of each pair acts.
-#include "windows/tray_notification.hpp"
+#include "windows/session/tray_notification.hpp"
 
 #include <gtest/gtest.h>
 
