@@ -9,7 +9,7 @@
 // NOTIFYICONDATA and Shell_NotifyIcon documentation; Wine's notification area
 // sends the same pairs). Only NIN_SELECT, NIN_KEYSELECT and WM_CONTEXTMENU
 // act, so that a click acts once (microsoft/terminal's WindowEmperor does the
-// same for its TrayIcon.cpp). With version 4 the low word of lParam is the
+// same for its TrayIcon class). With version 4 the low word of lParam is the
 // event (the icon's id is in the high word) and wParam holds the point the
 // event happened at, in screen coordinates: x in its low word and y in its
 // high word, each a signed 16-bit value (GET_X_LPARAM / GET_Y_LPARAM of

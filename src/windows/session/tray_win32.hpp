@@ -4,7 +4,7 @@
 //  - a hidden window of the tray's own receives the icon's notifications and
 //    Explorer's "TaskbarCreated", and owns the menu: the kitten's window is
 //    never brought to the foreground for it (microsoft/terminal's
-//    TrayIcon.cpp keeps a hidden window for this);
+//    TrayIcon class keeps a hidden window for this);
 //  - added when the shell's window exists, again after Explorer announces a
 //    new taskbar (Explorer restarted); removed on every way out of the
 //    program (remove() is called before the process ends, whatever ends it);
