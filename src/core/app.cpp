@@ -96,6 +96,11 @@ Options App::shellOptions() {
   options.tray = {kWindowTitle, kAboutScript, [this] { QuitApp(); }};
   options.onStartup = [this](Context& context) { startup(context); };
   options.onDomReady = [this](Context& context) { domReady(context); };
+  // The session ends: the listener stops hearing the user at once (the
+  // system would remove its hooks only when it ends the process).
+  options.onSessionEnd = [this] {
+    if (auto manager = keyboardManager()) (void)manager->Stop();
+  };
   return options;
 }
 
