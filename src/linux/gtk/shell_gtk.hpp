@@ -9,7 +9,9 @@
 //                          and loads, a lost web process
 //   keys_gtk.cpp           keys typed at the window: accelerators, browser
 //                          shortcuts, the rest handed to the page
-//   event_channel_gtk.*    how events reach the page (the page asks)
+//   event_channel_gtk.*    how events reach the page (the page asks), the
+//                          events waiting between answers (event_queue.*)
+//   probe.*                the test probe (benchmarks, soak runs)
 // What is the same on every platform (message dispatch, start-up order,
 // first show, domReady, accelerator matching, the UI queue, the reload
 // policy, the page's origin and answers) is host/'s.
@@ -64,7 +66,7 @@ class GtkShell final : public PageBackend {
   // PageBackend
   bool post(std::function<void()> work) override;
   void evaluate(const std::string& script) override;
-  void deliver(std::string message, EventQueue::Clock::time_point sent) override;
+  void deliver(std::string message, Clock::time_point sent) override;
   void beginMove() override;
   void beginResize(Edge edge) override;
   void quit() override;
