@@ -63,6 +63,14 @@ TEST(KeepOnScreen, AWindowLeftOffTheScreensGoesToTheStartSpotOnThePrimary) {
   EXPECT_EQ(backend.window.y, 148);
   EXPECT_FALSE(shell::keepOnScreen(backend, testaid::tenthIn)) << "once back, it stays";
 
+  // Off both screens: the primary's spot (192 108), not the first screen's (128 102).
+  Journal beyond;
+  DesktopBackend far(beyond);
+  far.screens = testaid::twoScreens();
+  far.window = {4000, 300, 300, 300};
+  EXPECT_TRUE(shell::keepOnScreen(far, testaid::tenthIn));
+  EXPECT_EQ(beyond.get(), std::vector<std::string>{"placeOnPrimary 192 108"});
+
   // A screen that shrinks under the window; no primary: the first screen.
   Journal shrunk;
   DesktopBackend small(shrunk);
