@@ -137,7 +137,7 @@ Error GtkShell::buildWindow(GtkWidget* view) {
 void GtkShell::startTray() {
   const TrayOptions& tray = options().tray;
   if (tray.tooltip.empty()) return;
-  trayMenu_ = std::make_unique<TrayMenu>(tray, *this);
+  trayMenu_ = std::make_unique<TrayMenu>(options(), *this);
   // The window's icon (setIcon's) gives the tray icon's pixels.
   tray_ = std::make_unique<GtkTray>(tray.tooltip, "pocorin", gtk_window_get_icon(GTK_WINDOW(window_)), *trayMenu_);
   g_signal_connect(window_, "show", G_CALLBACK(&GtkShell::onShownOrHidden), this);

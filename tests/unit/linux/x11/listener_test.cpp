@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "desktop.hpp"
+#include "fakes/x11/desktop.hpp"
 #include "linux/x11/keyboard_x11.hpp"
 
 using namespace std::chrono_literals;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "desktop.hpp"
+#include "fakes/x11/desktop.hpp"
 #include "linux/x11/keyboard_x11.hpp"
 
 using x11test::Desktop;
