@@ -25,8 +25,16 @@
 //   pick N            prints the screen point at the middle of its Nth item ("probe: pick X Y")
 // It also prints the scripts run in the page other than events and answers
 // ("probe: script ...").
+//
+// Run as "wine_probe.exe namesake" it is another program instead: one plain
+// window titled "Pocorin" (as an Explorer window on the install folder would
+// be), which prints "namesake: ready X Y W H" and answers "style" with
+// "namesake: style toolwindow=0|1 appwindow=0|1"; "quit" ends it.
 #include <windows.h>
 #include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +44,7 @@
 
 #include "core/app.hpp"
 #include "core/diag.hpp"
+#include "windows/keyboard_windows.hpp"
 #include "windows/session_lock_windows.hpp"
 #include "windows/shell_win32.hpp"
 #include "fakes/webview_stub.hpp"
@@ -150,7 +159,7 @@ void serveCommands(App& app) {
   std::string command;
   while (std::getline(std::cin, command)) {
     if (!command.empty() && command.back() == '\r') command.pop_back();
-    HWND window = FindWindowW(nullptr, L"Pocorin");
+    HWND window = findOwnWindow("Pocorin");  // never the namesake's
     if (command == "stop") {
       auto manager = app.keyboardManager();
       diag::line("probe: stop " + errorText(manager ? manager->Stop() : Error("no listener")));
@@ -241,9 +250,54 @@ void serveCommands(App& app) {
   }
 }
 
+// Another program's window titled "Pocorin".
+int runNamesake() {
+  _setmode(_fileno(stdout), _O_BINARY);  // lines end in \n alone, as the shell's do
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = L"PocorinProbeNamesake";
+  RegisterClassW(&windowClass);
+  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, windowClass.lpszClassName, L"Pocorin", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                              940, 480, 300, 260, nullptr, nullptr, instance, nullptr);
+  if (!hwnd) {
+    diag::line("namesake: no window");
+    return 1;
+  }
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  diag::line("namesake: ready " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+             std::to_string(rect.right - rect.left) + " " + std::to_string(rect.bottom - rect.top));
+  std::thread([hwnd] {
+    std::string command;
+    while (std::getline(std::cin, command)) {
+      if (!command.empty() && command.back() == '\r') command.pop_back();
+      if (command == "style") {
+        LONG exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
+        diag::line("namesake: style toolwindow=" + std::to_string((exStyle & WS_EX_TOOLWINDOW) != 0) +
+                   " appwindow=" + std::to_string((exStyle & WS_EX_APPWINDOW) != 0));
+      } else if (command == "quit") {
+        break;
+      }
+    }
+    std::fflush(nullptr);
+    ExitProcess(0);
+  }).detach();
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "namesake") return runNamesake();
   static App app;
   shell::Options options = app.shellOptions();
   auto& menuQuit = options.menu.at(0).submenu.at(0).action;

@@ -686,8 +686,8 @@ TEST_F(TaskbarTest, TheShownWindowsButtonGoesAndStaysGoneWhenShownAgain) {
                                                 "ITaskbarList::DeleteTab", "ITaskbarList::Release", "CoUninitialize"}
                      : std::vector<std::string>{};
     EXPECT_EQ(com, expected);
-    if (shownAtStart) {
-      EXPECT_EQ(user32sim::calls("ITaskbarList::DeleteTab")[0].args[0], asArg(window));
+    if (auto deleted = user32sim::calls("ITaskbarList::DeleteTab"); shownAtStart && !deleted.empty()) {
+      EXPECT_EQ(deleted[0].args[0], asArg(window));
     }
     EXPECT_EQ(user32sim::comInitialisationsOpen(), 0);
   }
