@@ -29,7 +29,9 @@
 // Run as "wine_probe.exe namesake" it is another program instead: one plain
 // window titled "Pocorin" (as an Explorer window on the install folder would
 // be), which prints "namesake: ready X Y W H" and answers "style" with
-// "namesake: style toolwindow=0|1 appwindow=0|1"; "quit" ends it.
+// "namesake: style toolwindow=0|1 appwindow=0|1"; "raise" puts it above
+// every other window ("namesake: raised first" when a lookup by title now
+// finds it before the kitten's); "quit" ends it.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -279,6 +281,11 @@ int runNamesake() {
         LONG exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
         diag::line("namesake: style toolwindow=" + std::to_string((exStyle & WS_EX_TOOLWINDOW) != 0) +
                    " appwindow=" + std::to_string((exStyle & WS_EX_APPWINDOW) != 0));
+      } else if (command == "raise") {
+        // Topmost, above the kitten: the first window FindWindowW(nullptr, "Pocorin") gives.
+        SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        diag::line(std::string("namesake: raised ") +
+                   (FindWindowW(nullptr, L"Pocorin") == hwnd ? "first" : "not first"));
       } else if (command == "quit") {
         break;
       }
