@@ -1,6 +1,6 @@
 // The session watch's thread and message-only window, and its resume
-// notification; see session_lock_windows.hpp.
-#include "session_lock_windows.hpp"
+// notification; see session_lock_win32.hpp.
+#include "session_lock_win32.hpp"
 
 #include <windows.h>
 #include <wtsapi32.h>

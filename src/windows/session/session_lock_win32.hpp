@@ -10,7 +10,7 @@
 // resume and after an unlock Windows may have removed the listener's hooks,
 // so both call `onHooksMayBeLost`.
 //
-// The watch's thread and window live in session_watch_windows.cpp; what a
+// The watch's thread and window live in session_watch_win32.cpp; what a
 // change does is decided here, on every host.
 #pragma once
 

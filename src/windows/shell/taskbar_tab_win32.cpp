@@ -1,6 +1,6 @@
 // Deleting a window's taskbar button through ITaskbarList; see
-// taskbar_tab_windows.hpp.
-#include "taskbar_tab_windows.hpp"
+// taskbar_tab_win32.hpp.
+#include "taskbar_tab_win32.hpp"
 
 #include <cstdio>
 #include <string>

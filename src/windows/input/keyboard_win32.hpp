@@ -3,7 +3,7 @@
 // through the user32 seam in win32/, so on other hosts this runs against the
 // simulated desktop of tests/fakes/user32_sim. Like the Linux listeners it
 // drops what it hears while its privacy gate says no (the session locked or
-// disconnected: session_lock_windows.hpp).
+// disconnected: session_lock_win32.hpp).
 //
 // Windows removes a low-level hook without telling anyone when its procedure
 // takes longer than LowLevelHooksTimeout (typical after a resume or under
@@ -118,7 +118,7 @@ bool windowIsDescendantOf(HWND ancestor, HWND window);
 // Taskbar hiding: one attempt to give the program's window with this title
 // the tool window style (and take the app window style away), and the test
 // of it. A shown window keeps its button after that change, so the attempt
-// also deletes the button (taskbar_tab_windows.hpp); it returns false when
+// also deletes the button (shell/taskbar_tab_win32.hpp); it returns false when
 // that failed ("[Windows] Taskbar button not deleted: <why>"), and the
 // attempt counts as failed.
 bool hideWindowFromTaskbar(std::string_view title);

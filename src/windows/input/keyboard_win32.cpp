@@ -12,7 +12,7 @@
 // - Taskbar hiding: WS_EX_TOOLWINDOW on, WS_EX_APPWINDOW off, the shown
 //   window's button deleted, confirmed, up to 50 attempts on a background
 //   thread; only ever on this process's own window.
-#include "keyboard_windows.hpp"
+#include "keyboard_win32.hpp"
 
 #include <array>
 #include <system_error>
@@ -22,7 +22,7 @@
 #include "core/diag.hpp"
 #include "core/listener.hpp"
 #include "core/taskbar.hpp"
-#include "taskbar_tab_windows.hpp"
+#include "windows/shell/taskbar_tab_win32.hpp"
 #include "windows/win32/wide.hpp"
 
 namespace {

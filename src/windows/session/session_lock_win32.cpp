@@ -1,5 +1,5 @@
-// What the session watch's notifications decide; see session_lock_windows.hpp.
-#include "session_lock_windows.hpp"
+// What the session watch's notifications decide; see session_lock_win32.hpp.
+#include "session_lock_win32.hpp"
 
 #ifdef _WIN32
 #include <wtsapi32.h>
