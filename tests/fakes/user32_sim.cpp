@@ -103,8 +103,10 @@ struct Desktop {
   std::set<DWORD> gone;  // threads that have ended
 };
 
+// Never destroyed: listener threads may still end (and tell the desktop)
+// while the test program exits.
 Desktop& desktop() {
-  static Desktop instance;
+  static Desktop& instance = *new Desktop;
   return instance;
 }
 
@@ -142,7 +144,7 @@ struct ShellSide {
 };
 
 ShellSide& side() {
-  static ShellSide instance;
+  static ShellSide& instance = *new ShellSide;  // never destroyed, as the desktop
   return instance;
 }
 
