@@ -20,7 +20,10 @@ namespace pocorin::windows {
 namespace {
 
 std::shared_ptr<core::KeyboardManager> newListener() {
-  session::SessionLock& lock = session::SessionLock::forProcess();
+  // After a resume or an unlock the listener that serves the hooks sets them
+  // again: Windows may have removed them meanwhile.
+  session::SessionLock& lock = session::SessionLock::forProcess(
+      [](bool afterResume) { input::rearmActiveHooks(afterResume ? input::HookRearm::resume : input::HookRearm::unlock); });
   static std::once_flag said;
   std::call_once(said, [&lock] {
     if (!lock.problem().empty()) core::printLine("[Windows] Not pausing input while the session is locked: " + lock.problem());
@@ -43,7 +46,8 @@ std::shared_ptr<core::PasswordFocus> followPasswordFocus() {
 namespace pocorin {
 
 core::Platform core::nativePlatform() {
-  return {"[Windows] ", windows::newListener, [](std::string title) { windows::input::startTaskbarHiding(std::move(title)); },
+  return {"[Windows] ", windows::newListener,
+          [](std::string title) { windows::input::startTaskbarHiding(std::move(title)); },
           [](const core::Options& options) { return windows::shell::run(options, {}); }, windows::followPasswordFocus};
 }
 

@@ -10,7 +10,7 @@
 namespace pocorin::linux::gtk {
 
 GtkEventChannel::GtkEventChannel(WebKitUserContentManager* manager, std::function<bool()> fromPage,
-                                 host::Probe* probe)
+                                 Probe* probe)
     : manager_(manager), fromPage_(std::move(fromPage)), probe_(probe) {
   const std::string signal = std::string("script-message-with-reply-received::") + kHandler;
   signal_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(&GtkEventChannel::onRequest), this);
@@ -55,7 +55,7 @@ void GtkEventChannel::request(JSCValue* value, WebKitScriptMessageReply* reply) 
   answer();
 }
 
-void GtkEventChannel::send(std::string message, host::EventQueue::Clock::time_point sent, bool event) {
+void GtkEventChannel::send(std::string message, EventQueue::Clock::time_point sent, bool event) {
   if (!queue_.push(std::move(message), sent, event)) return;
   answer();
 }
@@ -70,7 +70,7 @@ void GtkEventChannel::answer() {
   ReplyPtr reply = std::move(held_);
   JSCValue* value;
   if (std::chrono::steady_clock::now() - heldSince_ < kFresh) {
-    host::EventQueue::Batch batch = queue_.take();
+    EventQueue::Batch batch = queue_.take();
     value = jsc_value_new_string(heldContext_.get(), batch.json.c_str());
     if (probe_) {
       for (auto sent : batch.sent) probe_->emitted(sent);

@@ -20,8 +20,8 @@
 #include <memory>
 #include <string>
 
-#include "host/event_queue.hpp"
-#include "host/probe.hpp"
+#include "event_queue.hpp"
+#include "probe.hpp"
 
 namespace pocorin::linux::gtk {
 
@@ -33,7 +33,7 @@ class GtkEventChannel {
 
   // `fromPage` says whether a request comes from the page's own document;
   // `probe` (may be null) numbers the events as they are handed over.
-  GtkEventChannel(WebKitUserContentManager* manager, std::function<bool()> fromPage, host::Probe* probe);
+  GtkEventChannel(WebKitUserContentManager* manager, std::function<bool()> fromPage, Probe* probe);
   // Answers a request still held, and stops listening.
   ~GtkEventChannel();
   GtkEventChannel(const GtkEventChannel&) = delete;
@@ -44,7 +44,7 @@ class GtkEventChannel {
   // An event message (JSON text) for the page, sent at `sent`; with `event`
   // false another message, in order with the events but not one of them
   // (the probe does not number it).
-  void send(std::string message, host::EventQueue::Clock::time_point sent, bool event = true);
+  void send(std::string message, EventQueue::Clock::time_point sent, bool event = true);
   // A new page load starts or the web process is gone: a held request is
   // answered with an error and waiting events are dropped; events are lost
   // until the new page asks.
@@ -67,10 +67,10 @@ class GtkEventChannel {
 
   WebKitUserContentManager* manager_;  // owned by the shell, outlives the channel
   std::function<bool()> fromPage_;
-  host::Probe* probe_;
+  Probe* probe_;
   bool registered_ = false;
   gulong signal_ = 0;
-  host::EventQueue queue_;
+  EventQueue queue_;
   ReplyPtr held_;  // the page's open request, if any
   std::unique_ptr<JSCContext, ContextUnref> heldContext_;  // the engine's context of that request
   std::chrono::steady_clock::time_point heldSince_;  // when that request came

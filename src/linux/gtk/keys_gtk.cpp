@@ -121,7 +121,7 @@ bool GtkShell::keyPressed(const GdkEventKey& event) {
         {"metaKey", (event.state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0},
         {"repeat", repeat},
     };
-    events_->send(message.dump(), host::EventQueue::Clock::now(), false);
+    events_->send(message.dump(), EventQueue::Clock::now(), false);
   }
   return true;
 }

@@ -127,7 +127,7 @@ void GtkShell::screensChanged() {
     auto& shell = *static_cast<GtkShell*>(self);
     shell.screensPending_ = false;
     try {
-      if (shell.visible()) host::keepOnScreen(shell);
+      if (shell.visible()) host::keepOnScreen(shell, shell.options().startSpot);
     } catch (...) {
       core::printFailed("keeping the window on a screen");
     }

@@ -25,6 +25,7 @@
 #include "core/diag.hpp"
 #include "host/shell_store.hpp"
 #include "linux/x11/properties.hpp"
+#include "linux/x11/window_tree.hpp"
 #include "load_order.hpp"
 #include "own_pointer_gtk.hpp"
 
@@ -62,7 +63,7 @@ int onLostDisplay(Display*) {
 }  // namespace
 
 GtkShell::GtkShell(const core::Options& options)
-    : probe_(host::probeInstance().on() ? &host::probeInstance() : nullptr), host_(options, *this, probe_) {}
+    : probe_(probeInstance().on() ? &probeInstance() : nullptr), host_(options, *this, probe_) {}
 
 // --- the UI queue ------------------------------------------------------------------
 
@@ -97,6 +98,7 @@ core::Error GtkShell::run() {
   host_.finish();
   tray_.reset();
   events_.reset();
+  x11::setOwnWindow(0);
   gtk_widget_destroy(window_);
   window_ = nullptr;
   view_ = nullptr;
@@ -130,6 +132,9 @@ core::Error GtkShell::buildWindow(GtkWidget* view) {
   gtk_container_add(GTK_CONTAINER(window_), view);
   watchOwnPointer(window_, view);  // for the evdev listener's outside test
   gtk_widget_realize(window_);
+  // Taskbar hiding and the click test act on this window only, never on
+  // another client's window that happens to share the title.
+  if (GdkWindow* own = gtk_widget_get_window(window_); own && GDK_IS_X11_WINDOW(own)) x11::setOwnWindow(GDK_WINDOW_XID(own));
   centreOnWorkArea();
   watchScreens();
   return std::nullopt;
@@ -138,7 +143,7 @@ core::Error GtkShell::buildWindow(GtkWidget* view) {
 void GtkShell::startTray() {
   const core::TrayOptions& tray = options().tray;
   if (tray.tooltip.empty()) return;
-  trayMenu_ = std::make_unique<host::TrayMenu>(tray, *this);
+  trayMenu_ = std::make_unique<host::TrayMenu>(options(), *this);
   // The window's icon (setIcon's) gives the tray icon's pixels.
   tray_ = std::make_unique<GtkTray>(tray.tooltip, "pocorin", gtk_window_get_icon(GTK_WINDOW(window_)), *trayMenu_);
   g_signal_connect(window_, "show", G_CALLBACK(&GtkShell::onShownOrHidden), this);

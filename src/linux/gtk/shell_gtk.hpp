@@ -53,7 +53,7 @@ class GtkShell final : public host::PageBackend {
   // PageBackend
   bool post(std::function<void()> work) override;
   void evaluate(const std::string& script) override;
-  void deliver(std::string message, host::EventQueue::Clock::time_point sent) override;
+  void deliver(std::string message, Clock::time_point sent) override;
   void beginMove() override;
   void beginResize(host::Edge edge) override;
   void quit() override;
@@ -121,7 +121,7 @@ class GtkShell final : public host::PageBackend {
   static gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean onScroll(GtkWidget*, GdkEventScroll* event, gpointer);
 
-  host::Probe* probe_ = nullptr;  // the test probe, when it is on
+  Probe* probe_ = nullptr;  // the test probe, when it is on
   host::PageHost host_;
   host::UiQueue queue_;
 

@@ -122,7 +122,7 @@ core::Error GtkShell::buildUserContent() {
   events_ = std::make_unique<GtkEventChannel>(contentManager_.get(), [this] { return showsPage(); }, probe_);
   if (!events_->ready()) return "cannot register the page's message handler";
   addDocumentStartScript(contentManager_.get(), host::runtimeScript(options(), probe_ != nullptr).c_str());
-  if (probe_) addDocumentStartScript(contentManager_.get(), host::Probe::firstFrameScript());
+  if (probe_) addDocumentStartScript(contentManager_.get(), Probe::firstFrameScript());
   if (options().transparentWebView) {
     // The page's zero-radius backdrop blur changes no pixel over a clear
     // view, yet costs a compositing pass per frame (docs/webkit-gtk.md).
@@ -175,7 +175,7 @@ void GtkShell::evaluate(const std::string& script) {
                                       nullptr, nullptr, nullptr);
 }
 
-void GtkShell::deliver(std::string message, host::EventQueue::Clock::time_point sent) {
+void GtkShell::deliver(std::string message, Clock::time_point sent) {
   if (events_) events_->send(std::move(message), sent);
 }
 

@@ -47,9 +47,11 @@
 
 #include <nlohmann/json.hpp>
 
-namespace pocorin::host {
+#include "host/page_watch.hpp"
 
-class Probe {
+namespace pocorin::linux::gtk {
+
+class Probe final : public host::PageWatch {
  public:
   using Clock = std::chrono::system_clock;
 
@@ -77,6 +79,11 @@ class Probe {
   // Document-start script that reports the page's first painted frame.
   static const char* firstFrameScript();
 
+  // PageWatch: the page host's hooks, as event() and report() above (a
+  // message is taken when it is a report).
+  void eventAsked(std::string_view name) override { event(name); }
+  bool takeMessage(std::string_view message) override;
+
   static constexpr std::size_t kMaxPending = 4096;
 
  private:
@@ -96,4 +103,4 @@ class Probe {
 // The process's probe, configured from POCORIN_TEST_PROBE on first use.
 Probe& probeInstance();
 
-}  // namespace pocorin::host
+}  // namespace pocorin::linux::gtk

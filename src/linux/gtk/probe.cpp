@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace pocorin::host {
+namespace pocorin::linux::gtk {
 
 namespace {
 
@@ -93,6 +93,12 @@ bool Probe::report(std::string_view text, Clock::time_point now) {
   return false;
 }
 
+bool Probe::takeMessage(std::string_view message) {
+  if (!isReport(message)) return false;
+  report(message);
+  return true;
+}
+
 bool Probe::isReport(std::string_view message) {
   // The runtime writes the type first: {"type":"probe",...}.
   constexpr std::string_view prefix = R"({"type":"probe")";
@@ -146,4 +152,4 @@ Probe& probeInstance() {
   return probe;
 }
 
-}  // namespace pocorin::host
+}  // namespace pocorin::linux::gtk

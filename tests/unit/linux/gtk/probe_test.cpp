@@ -1,5 +1,5 @@
 // The test probe: off without a file, and the line format a benchmark reads.
-#include "host/probe.hpp"
+#include "linux/gtk/probe.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +14,7 @@ using namespace pocorin;
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = host::Probe::Clock;
+using Clock = linux::gtk::Probe::Clock;
 
 std::vector<std::string> lines(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -37,7 +37,7 @@ class ProbeFile : public ::testing::Test {
 
 TEST_F(ProbeFile, OffWithoutAUsableFileAndThenDoesNothing) {
   for (const std::string& path : {std::string(), (path_ / "no" / "such" / "dir").string()}) {
-    host::Probe off(path);
+    linux::gtk::Probe off(path);
     EXPECT_FALSE(off.on()) << path;
     EXPECT_EQ(off.emitted(), 0u);
     off.event("key:hidden");
@@ -49,7 +49,7 @@ TEST_F(ProbeFile, OffWithoutAUsableFileAndThenDoesNothing) {
 TEST_F(ProbeFile, WritesEmitHandledAndFirstFrameLines) {
   const Clock::time_point t0 = Clock::time_point{} + 1'700'000'000'000'000us;
   {
-    host::Probe on(path_.string());
+    linux::gtk::Probe on(path_.string());
     ASSERT_TRUE(on.on());
     for (int i = 0; i < 5; ++i) EXPECT_EQ(on.emitted(t0 + i * 10us), static_cast<std::uint64_t>(i + 1));
     // The page reports every event it received, in order and in batches:
@@ -80,7 +80,7 @@ TEST_F(ProbeFile, WritesEmitHandledAndFirstFrameLines) {
 
 TEST_F(ProbeFile, LogsThePagesFrameCountAndRefusesAMalformedOne) {
   {
-    host::Probe on(path_.string());
+    linux::gtk::Probe on(path_.string());
     EXPECT_TRUE(on.report(R"({"type":"probe","frames":[120,1700000000002.5]})"));
     for (const char* bad : {R"({"type":"probe","frames":[-1,1700000000002.5]})",
                             R"({"type":"probe","frames":[1.5,1700000000002.5]})",
@@ -96,7 +96,7 @@ TEST_F(ProbeFile, LogsThePagesFrameCountAndRefusesAMalformedOne) {
 TEST_F(ProbeFile, NamesTheEventsTheHostIsAskedToSendAndNothingOfTheirArguments) {
   const Clock::time_point t0 = Clock::time_point{} + 1'700'000'000'000'000us;
   {
-    host::Probe on(path_.string());
+    linux::gtk::Probe on(path_.string());
     for (const char* name : {"key:pressed", "key:hidden", "mouse:clicked"}) on.event(name, t0);
   }
   auto got = lines(path_);
@@ -108,9 +108,9 @@ TEST_F(ProbeFile, NamesTheEventsTheHostIsAskedToSendAndNothingOfTheirArguments) 
 
 TEST_F(ProbeFile, AppendsAndForgetsEventsNeverReported) {
   { std::ofstream(path_) << "earlier\n"; }
-  host::Probe on(path_.string());
+  linux::gtk::Probe on(path_.string());
   const Clock::time_point t0 = Clock::time_point{} + 1'700'000'000'000'000us;
-  for (std::size_t i = 0; i < host::Probe::kMaxPending + 1; ++i) on.emitted(t0);
+  for (std::size_t i = 0; i < linux::gtk::Probe::kMaxPending + 1; ++i) on.emitted(t0);
   // The oldest is no longer awaited: the first report answers the second event.
   EXPECT_TRUE(on.report(R"({"type":"probe","events":[[1,1700000000000]]})", t0));
   auto got = lines(path_);
@@ -119,10 +119,10 @@ TEST_F(ProbeFile, AppendsAndForgetsEventsNeverReported) {
 }
 
 TEST(ProbeMessages, TellsReportsFromBridgeMessages) {
-  EXPECT_TRUE(host::Probe::isReport(R"({"type":"probe","events":[[1,1]]})"));
-  EXPECT_FALSE(host::Probe::isReport(R"({"type":"call","id":1,"object":"App","method":"probe","args":[]})"));
-  EXPECT_FALSE(host::Probe::isReport(R"({"type":"probe)"));
-  EXPECT_FALSE(host::Probe::isReport(""));
+  EXPECT_TRUE(linux::gtk::Probe::isReport(R"({"type":"probe","events":[[1,1]]})"));
+  EXPECT_FALSE(linux::gtk::Probe::isReport(R"({"type":"call","id":1,"object":"App","method":"probe","args":[]})"));
+  EXPECT_FALSE(linux::gtk::Probe::isReport(R"({"type":"probe)"));
+  EXPECT_FALSE(linux::gtk::Probe::isReport(""));
 }
 
 }  // namespace

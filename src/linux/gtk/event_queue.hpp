@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace pocorin::host {
+namespace pocorin::linux::gtk {
 
 class EventQueue {
  public:
@@ -55,4 +55,4 @@ class EventQueue {
   bool open_ = false;
 };
 
-}  // namespace pocorin::host
+}  // namespace pocorin::linux::gtk

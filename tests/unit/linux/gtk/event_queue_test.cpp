@@ -1,5 +1,5 @@
 // Events waiting for the page to ask for them.
-#include "host/event_queue.hpp"
+#include "linux/gtk/event_queue.hpp"
 
 #include <string>
 
@@ -13,7 +13,7 @@ using namespace pocorin;
 namespace {
 
 using nlohmann::json;
-using host::EventQueue;
+using linux::gtk::EventQueue;
 using Clock = EventQueue::Clock;
 
 std::string key(const std::string& name) { return host::eventMessage("key:pressed", json::array({name})); }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace pocorin::host {
+namespace pocorin::linux::gtk {
 
 void EventQueue::close() {
   open_ = false;
@@ -33,4 +33,4 @@ EventQueue::Batch EventQueue::take() {
   return batch;
 }
 
-}  // namespace pocorin::host
+}  // namespace pocorin::linux::gtk
