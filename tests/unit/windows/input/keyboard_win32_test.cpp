@@ -1,4 +1,5 @@
-// The Windows listener and taskbar hiding, run on the simulated desktop of
+// The Windows listener and taskbar hiding (both in keyboard_win32), and App
+// driving that listener, run on the simulated desktop of
 // tests/fakes/user32_sim: hooks are called on the listener thread from inside
 // GetMessageW, as the system does.
 #include "windows/input/keyboard_win32.hpp"
@@ -738,28 +739,6 @@ TEST(SystemErrorText, DropsTheTrailingLineBreak) {
   EXPECT_EQ(windows::input::systemErrorText(42), "\u5c0f\u732b\u00e9 \U0001F431");
   EXPECT_EQ(windows::input::systemErrorText(999999), "error 999999");
   EXPECT_TRUE(user32sim::reset());
-}
-
-TEST(WideText, ConvertsBetweenUtf8AndWideStrings) {
-  struct Case {
-    std::string utf8;
-    std::wstring wide;
-  };
-  const Case cases[] = {
-      {"Pocorin", L"Pocorin"},
-      {"", L""},
-      {"\u529f\u5fb7 +1", L"\u529f\u5fb7 +1"},
-      {"\U0001F431", L"\U0001F431"},  // a surrogate pair where wchar_t is 16 bits
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(windows::win32::widen(c.utf8), c.wide);
-    EXPECT_EQ(windows::win32::narrow(c.wide), c.utf8);
-  }
-  // Malformed UTF-8 becomes U+FFFD, one per bad byte; nothing is dropped silently.
-  EXPECT_EQ(windows::win32::widen("a\xff" "b"), L"a\uFFFDb");
-  EXPECT_EQ(windows::win32::widen("\xe5\x8a"), L"\uFFFD\uFFFD");           // cut short
-  EXPECT_EQ(windows::win32::widen("\xc0\xaf"), L"\uFFFD\uFFFD");           // overlong '/'
-  EXPECT_EQ(windows::win32::widen("\xed\xa0\x80"), L"\uFFFD\uFFFD\uFFFD");  // a lone surrogate
 }
 
 // ---- App with the Windows listener ----
