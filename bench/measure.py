@@ -15,7 +15,8 @@ below it: the WebKit web and network processes):
                 rate the program heard (its emitted events), the frames per
                 second the page ran (the probe's frame count) and the changes
                 of the window's pixels per second (X Damage, bench/damage.py),
-                and CPU
+                and CPU; the window's pixels changed per update (X
+                Damage's area) and the CPU time per update
   PSS           from /proc/<pid>/smaps_rollup, idle and after typing
   latency       p50/p99 from the listener seeing a key to the page's handler
                 having run (the probe's handled lines), over --keys keys
@@ -64,6 +65,27 @@ def cpu_ticks(pids):
     return total
 
 
+def thread_ticks(pids):
+    """CPU ticks by (process name, thread name), summed over threads of one name."""
+    total = {}
+    for pid in pids:
+        process = (names([pid]) or ["?"])[0]
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                stat = Path(f"/proc/{pid}/task/{tid}/stat").read_text()
+                thread = Path(f"/proc/{pid}/task/{tid}/comm").read_text().strip()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(")") + 2:].split()
+            key = (process, thread)
+            total[key] = total.get(key, 0) + int(fields[11]) + int(fields[12])
+    return total
+
+
 def pss_mib(pids):
     return sum(pss_kib(pid) for pid in pids) / 1024
 
@@ -77,6 +99,7 @@ def cpu_percent_over(root, seconds, during=None, split=None):
     """% of one core used by the program's processes over `seconds`."""
     pids = process_tree(root)
     before = cpu_ticks(pids)
+    threads_before = thread_ticks(pids) if split is not None else {}
     start = time.monotonic()
     if during:
         during()
@@ -88,6 +111,10 @@ def cpu_percent_over(root, seconds, during=None, split=None):
         for pid in after:
             name = (names([pid]) or ["?"])[0]
             split[name] = split.get(name, 0) + 100.0 * (after[pid] - before.get(pid, 0)) / TICKS / elapsed
+        # Threads that exited in the window are missing; the busiest few.
+        threads = thread_ticks(process_tree(root))
+        used_by = {key: 100.0 * (ticks - threads_before.get(key, 0)) / TICKS / elapsed for key, ticks in threads.items()}
+        split["threads"] = sorted(((v, k) for k, v in used_by.items() if v >= 0.3), reverse=True)[:8]
     return 100.0 * used / TICKS / elapsed
 
 
@@ -146,9 +173,13 @@ def typing_load(env, program, window, probe_file, term_window, rate, seconds, te
     heard = sum(1 for t in reading.times("emit") if start <= t / 1e6 < end)
     result = {"cpu": cpu, "rate": heard / (end - start), "split": split,
               "page_fps": frames_between(reading, start, end)}
-    match = re.search(r"damage n=(\d+) seconds=([\d.]+)", damage or "")
-    if match:
-        result["damage_fps"] = int(match.group(1)) / float(match.group(2))
+    match = re.search(r"damage n=(\d+) seconds=([\d.]+) pixels=(\d+)", damage or "")
+    if match and int(match.group(1)):
+        reports = int(match.group(1))
+        result["damage_fps"] = reports / float(match.group(2))
+        result["damage_px"] = int(match.group(3)) / reports
+        # CPU time of the program's processes for each update of the window.
+        result["cpu_ms"] = cpu / 100 * 1000 / result["damage_fps"]
     time.sleep(2)  # sparks and texts gone, the combo decayed
     return result
 
@@ -225,10 +256,12 @@ def one_run(binary, args, work):
                 continue
             load = typing_load(env, program, ",".join(window), probe_file, term_window, rate, seconds or args.window,
                                args.text)
-            for key in ("cpu", "rate", "page_fps", "damage_fps"):
+            for key in ("cpu", "rate", "page_fps", "damage_fps", "damage_px", "cpu_ms"):
                 if load.get(key) is not None:
                     result[f"{key}_{name}"] = load[key]
+            threads = load["split"].pop("threads", [])
             result[f"split_{name}"] = " ".join(f"{n}:{v:.1f}" for n, v in sorted(load["split"].items()))
+            result[f"threads_{name}"] = ", ".join(f"{p}/{t} {v:.1f}" for v, (p, t) in threads)
         result["pss_typing"] = pss_mib(process_tree(program.pid))
         result["dirty_typing"] = sum(pss_kib(pid, "Private_Dirty:") for pid in process_tree(program.pid)) / 1024
 
@@ -266,14 +299,20 @@ ROWS = [
     fps_row("typing 10 keys/s: page frames/s", "page_fps_10"),
     fps_row("typing 10 keys/s: window updates/s (X Damage)", "damage_fps_10"),
     ("typing 10 keys/s: CPU (% of one core)", "cpu_10", "<= 73", lambda v: v <= 73, "{:.1f}"),
+    ("typing 10 keys/s: damaged pixels per frame (X Damage)", "damage_px_10", "", None, "{:.0f}"),
+    ("typing 10 keys/s: CPU per presented frame (ms)", "cpu_ms_10", "", None, "{:.2f}"),
     ("typing 20 keys/s: keys/s heard", "rate_20", "", None, "{:.1f}"),
     fps_row("typing 20 keys/s: page frames/s", "page_fps_20"),
     fps_row("typing 20 keys/s: window updates/s (X Damage)", "damage_fps_20"),
     ("typing 20 keys/s: CPU (% of one core)", "cpu_20", "<= 73", lambda v: v <= 73, "{:.1f}"),
+    ("typing 20 keys/s: damaged pixels per frame (X Damage)", "damage_px_20", "", None, "{:.0f}"),
+    ("typing 20 keys/s: CPU per presented frame (ms)", "cpu_ms_20", "", None, "{:.2f}"),
     ("burst 40 keys/s, 10 s: keys/s heard", "rate_burst", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: page frames/s", "page_fps_burst", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: window updates/s", "damage_fps_burst", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: CPU (% of one core)", "cpu_burst", "", None, "{:.1f}"),
+    ("burst 40 keys/s, 10 s: damaged pixels per frame (X Damage)", "damage_px_burst", "", None, "{:.0f}"),
+    ("burst 40 keys/s, 10 s: CPU per presented frame (ms)", "cpu_ms_burst", "", None, "{:.2f}"),
     ("PSS idle (MiB)", "pss_idle", "< 150", lambda v: v < 150, "{:.1f}"),
     ("PSS after typing (MiB)", "pss_typing", "", None, "{:.1f}"),
     ("latency p50 (ms)", "latency_p50", "", None, "{:.2f}"),
@@ -336,6 +375,10 @@ def table(runs, args):
     for index, run in enumerate(runs, 1):
         parts = [f"{name}: {run[f'split_{name}']}" for name, _, _ in LOADS if f"split_{name}" in run]
         details.append(f"- run {index}: " + "; ".join(parts) + f"; PSS idle {run.get('pss_split', '?')}")
+    details += ["", "Per run: the busiest threads while typing (process/thread, % of one core; 0.3 and more).", ""]
+    for index, run in enumerate(runs, 1):
+        parts = [f"{name}: {run[f'threads_{name}']}" for name, _, _ in LOADS if f"threads_{name}" in run]
+        details.append(f"- run {index}: " + "; ".join(parts))
     details += ["", "Per run: PSS idle by process and mapping (MiB; kinds of 0.5 MiB and more), with each "
                 "process's private memory (its USS, which other processes' sharing leaves alone).", ""]
     for index, run in enumerate(runs, 1):

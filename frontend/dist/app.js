@@ -377,9 +377,14 @@ function wakeRenderer() {
 // docs/performance.md tells what each part costs and saves.
 //
 //   drawing.fast          true: drawFrame has paint() draw each frame;
-//                         false: every item is drawn by itself
-//   drawing.paint()       paints the current state on the cleared canvas,
-//                         the texts' font set on the context
+//                         false: every item is drawn by itself, on the
+//                         whole canvas
+//   drawing.paint()       paints the current state where it differs from
+//                         the frame before (see "what changed"), the
+//                         texts' font set on the context
+//   drawing.forget()      the canvas no longer shows the last frame: the
+//                         next paint redraws all of it
+//   drawing.partial       false: every paint redraws the whole canvas
 //   drawing.spare(kind)   a spent 'spark', or a 'key' or 'click' text, to
 //                         be made anew, or undefined
 //   drawing.retire(item)  takes a spark or text that has left its list
@@ -387,7 +392,8 @@ function wakeRenderer() {
 //                         first needed, then tested once; a test may set it)
 //   drawing.inspect()     what it holds, for tests and benchmarks: each
 //                         picture cache's pictures, bytes and bounds, the
-//                         layer's margin and the spark pictures' phases
+//                         layer's margin, the spark pictures' phases and
+//                         the last paint's rectangle and its pixels
 const drawing = (() => {
   // --- pictures -------------------------------------------------------------
 
@@ -510,14 +516,17 @@ const drawing = (() => {
   // it). Painting in one colour in any order gives the same result, so only
   // the runs of a colour need keeping apart.
   let sparkLayer = null;
-  // How far a halo reaches past its circle (CSS px): the blur's deviation of
-  // 5 device pixels, four times over. Sparks farther than that beyond the
-  // canvas change none of its pixels and are not drawn (about half of all
-  // sparks fly off the top); the layer reaches as far past the canvas on
-  // every side, so that a spark just beyond an edge still casts its halo
-  // onto it.
-  const HALO_REACH = 20 / Math.min(dpr, 1);
-  const LAYER_MARGIN = Math.ceil(HALO_REACH * dpr); // device pixels, whole
+  // How far a halo reaches past its circle, in device pixels: a shadow's
+  // blur ignores the transform, and the blur of 10 ends 11.4 device pixels
+  // past a spark's circle in WebKitGTK and 10.3 in Chromium (the last
+  // pixels with any alpha), a blur filter of 5 px within three deviations
+  // (15). Sparks farther than that beyond the canvas change none of its
+  // pixels and are not drawn (about half of all sparks fly off the top);
+  // the layer reaches as far past the canvas on every side, so that a spark
+  // just beyond an edge still casts its halo onto it.
+  const GLOW_PAD = 16;
+  const HALO_REACH = GLOW_PAD / dpr; // CSS px
+  const LAYER_MARGIN = GLOW_PAD;
 
   function sparkLayerContext() {
     if (!sparkLayer) {
@@ -529,13 +538,8 @@ const drawing = (() => {
     return sparkLayer;
   }
 
-  // A glowing spark's box reaches this far past its circle, in device
-  // pixels: its halo, the blur's deviation of 5 device pixels four times
-  // over (WebKitGTK's and Chromium's shadows and the blur filter all end
-  // within three). A spark without a halo covers its circle and the
-  // partly covered pixels at its edge.
-  const GLOW_PAD = 20;
-
+  // A glowing spark's box reaches GLOW_PAD past its circle; a spark without
+  // a halo covers its circle and the partly covered pixels at its edge.
   // For each spark by its place in the list, four numbers: its box in
   // device pixels (left, top, right and bottom, the last two exclusive) if
   // this frame draws it (alive, and near enough to the canvas to change
@@ -778,7 +782,7 @@ const drawing = (() => {
         // The glyphs' box, and as far as the shadow reaches past it (as
         // for the halo's picture), or a pixel for the glyphs' edges.
         const metrics = ctx.measureText(text.text);
-        const pad = style.blur ? Math.ceil(style.blur * 2 * dpr) + 2 : 2;
+        const pad = style.blur ? haloPad(style) : 2;
         box[0] = Math.floor((text.x - metrics.actualBoundingBoxLeft) * dpr) - pad;
         box[1] = Math.floor((text.y - metrics.actualBoundingBoxAscent) * dpr) - pad;
         box[2] = Math.ceil((text.x + metrics.actualBoundingBoxRight) * dpr) + pad;
@@ -836,10 +840,14 @@ const drawing = (() => {
     return { canvas: picture, penX, penY };
   }
 
+  // How far a text's halo reaches past its glyphs' box, in device pixels
+  // (a shadow's blur ignores the transform): the last pixels with any alpha
+  // lie 10.6 past a glyph's edge for a blur of 8 and 13.9 for 12 in
+  // WebKitGTK, 9.8 and 12.9 in Chromium.
+  const haloPad = (style) => Math.ceil(1.25 * style.blur) + 2;
+
   function haloPicture(words, style) {
-    // The shadow reaches about three times its blur's deviation (half the
-    // blur) past the glyphs, in device pixels.
-    const pad = Math.ceil(style.blur * 2 * dpr) + 2;
+    const pad = haloPad(style);
     const key = style.name + ' ' + words;
     return halos.get(key) || halos.keep(key, textPicture(words, style, pad, (context, penX, penY) => {
       // The glyphs go one picture's width to the left, out of the picture,
@@ -883,71 +891,42 @@ const drawing = (() => {
   // Each frame redraws only where the picture may differ from the frame
   // before: wherever a spark or text was drawn on that frame or is drawn on
   // this one (all of them move or fade on every frame), and where the cat
-  // was and is when its pose or place changed. The canvas keeps its pixels
-  // elsewhere. The boxes are marked on a grid of tiles, and the marked
-  // tiles joined into rectangles; each rectangle is cleared and everything
-  // that reaches into it drawn again, clipped to it, in the frame's order.
-  // Drawn so, each later stage (the compositor, the window's repaint, the
-  // X server) handles only the rectangles too.
-  const TILE = 16; // device pixels
-  const tileColumns = Math.ceil(canvas.width / TILE);
-  const tileRows = Math.ceil(canvas.height / TILE);
-  const tiles = new Uint8Array(tileColumns * tileRows);
-  // More rectangles than this are drawn as the one that bounds them: each
-  // rectangle draws again every item reaching into it.
-  const MOST_RECTANGLES = 6;
+  // was and is when its pose or place changed. The rectangle bounding all
+  // of these is cleared and everything that reaches into it drawn again,
+  // clipped to it, in the frame's order; the canvas keeps its pixels
+  // elsewhere. (Several rectangles, each cleared and drawn by itself, cost
+  // more while the sparks fly: every rectangle draws again each item and
+  // layer reaching into it, and the union covers most of the canvas then
+  // anyway; docs/performance.md, "Drawing only what changed".)
   let lastBoxes = [];           // the sparks' and texts' boxes of the last frame, four numbers each
   let boxes = [];               // this frame's
-  let lastCat = { key: '', box: [0, 0, 0, 0] };
+  const lastCat = { key: '', box: [0, 0, 0, 0] };
   let whole = true;             // the canvas's pixels are not the last frame's: redraw it all
   let partial = true;           // false: every frame redraws the whole canvas
   let notedFrame = -1;
-  const damage = { rectangles: [], pixels: 0 };
+  const damage = { rectangle: null, pixels: 0 };
 
-  function markTiles(x0, y0, x1, y1) {
-    const c0 = Math.max(0, Math.floor(x0 / TILE));
-    const r0 = Math.max(0, Math.floor(y0 / TILE));
-    const c1 = Math.min(tileColumns, Math.ceil(x1 / TILE));
-    const r1 = Math.min(tileRows, Math.ceil(y1 / TILE));
-    for (let r = r0; r < r1; r++) tiles.fill(1, r * tileColumns + c0, r * tileColumns + Math.max(c0, c1));
-  }
-
-  // The marked tiles as rectangles in device pixels, within the canvas:
-  // each row's runs, a run joined to the one above it where both span the
-  // same columns.
-  function damagedRectangles() {
-    const rectangles = [];
-    let above = [];
-    for (let r = 0; r < tileRows; r++) {
-      const row = [];
-      for (let c = 0; c < tileColumns; c++) {
-        if (!tiles[r * tileColumns + c]) continue;
-        const start = c;
-        while (c + 1 < tileColumns && tiles[r * tileColumns + c + 1]) c++;
-        const x0 = start * TILE;
-        const x1 = Math.min(canvas.width, (c + 1) * TILE);
-        const y1 = Math.min(canvas.height, (r + 1) * TILE);
-        const joined = above.find((rect) => rect[0] === x0 && rect[2] === x1);
-        if (joined) {
-          joined[3] = y1;
-          row.push(joined);
-        } else {
-          const rect = [x0, r * TILE, x1, y1];
-          rectangles.push(rect);
-          row.push(rect);
-        }
-      }
-      above = row;
+  // The rectangle in device pixels, within the canvas, that bounds every
+  // box of `lists` (four numbers each) and `more` (boxes); null if none
+  // reaches into the canvas.
+  function bounds(lists, more) {
+    let x0 = Infinity;
+    let y0 = Infinity;
+    let x1 = -Infinity;
+    let y1 = -Infinity;
+    const add = (left, top, right, bottom) => {
+      if (right <= 0 || bottom <= 0 || left >= canvas.width || top >= canvas.height) return;
+      x0 = Math.min(x0, left);
+      y0 = Math.min(y0, top);
+      x1 = Math.max(x1, right);
+      y1 = Math.max(y1, bottom);
+    };
+    for (const list of lists) {
+      for (let i = 0; i < list.length; i += 4) add(list[i], list[i + 1], list[i + 2], list[i + 3]);
     }
-    if (rectangles.length <= MOST_RECTANGLES) return rectangles;
-    const bound = [Infinity, Infinity, -Infinity, -Infinity];
-    for (const rect of rectangles) {
-      bound[0] = Math.min(bound[0], rect[0]);
-      bound[1] = Math.min(bound[1], rect[1]);
-      bound[2] = Math.max(bound[2], rect[2]);
-      bound[3] = Math.max(bound[3], rect[3]);
-    }
-    return [bound];
+    for (const box of more) add(...box);
+    if (!(x1 > x0)) return null;
+    return [Math.max(0, x0), Math.max(0, y0), Math.min(canvas.width, x1), Math.min(canvas.height, y1)];
   }
 
   const overlaps = (box, rect) => box[0] < rect[2] && box[2] > rect[0] && box[1] < rect[3] && box[3] > rect[1];
@@ -1005,24 +984,14 @@ const drawing = (() => {
     }
     const box = catBox();
 
-    let rectangles = null;
     if (partial && !whole) {
-      tiles.fill(0);
-      for (const list of [lastBoxes, boxes]) {
-        for (let i = 0; i < list.length; i += 4) markTiles(list[i], list[i + 1], list[i + 2], list[i + 3]);
-      }
-      if (cat.key !== lastCat.key) {
-        markTiles(...lastCat.box);
-        markTiles(...box);
-      }
-      rectangles = damagedRectangles();
-    }
-    damage.rectangles = rectangles || [[0, 0, canvas.width, canvas.height]];
-    damage.pixels = 0;
-    for (const [x0, y0, x1, y1] of damage.rectangles) damage.pixels += (x1 - x0) * (y1 - y0);
-    if (rectangles) {
-      for (const rect of rectangles) paintRectangle(rect);
+      const rect = bounds([lastBoxes, boxes], cat.key === lastCat.key ? [] : [lastCat.box, box]);
+      damage.rectangle = rect;
+      damage.pixels = rect ? (rect[2] - rect[0]) * (rect[3] - rect[1]) : 0;
+      if (rect) paintRectangle(rect);
     } else {
+      damage.rectangle = [0, 0, canvas.width, canvas.height];
+      damage.pixels = canvas.width * canvas.height;
       paintRectangle(null);
     }
 
@@ -1063,7 +1032,7 @@ const drawing = (() => {
       glyphs: glyphPictures.facts(),
       layerMargin: LAYER_MARGIN,
       sparkPhases: SPARK_PHASES,
-      damage: { rectangles: damage.rectangles.map((rect) => [...rect]), pixels: damage.pixels },
+      damage: { rectangle: damage.rectangle && [...damage.rectangle], pixels: damage.pixels },
     }),
   };
 })();

@@ -23,8 +23,9 @@ const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'tes
 // In the page: the scripted run; returns the worst frame's figures, what
 // the run went through, and the damaged pixels per frame. `shadows` has
 // the sparks' halos cast as shadows where the filter would blur; `missText`
-// leaves the click texts out of the damage (their measured box is empty),
-// which the comparison must notice.
+// leaves the click texts out of the damage (their measured box is empty)
+// and the sparks off the canvas (whose boxes would hide the fault), which
+// the comparison must notice.
 async function scriptedRun({ shadows, missText }) {
   let seed = 12345;
   Math.random = () => {
@@ -66,6 +67,12 @@ async function scriptedRun({ shadows, missText }) {
     for (const fn of due) fn(now);
   };
   if (missText) {
+    const reset = Particle.prototype.reset;
+    Particle.prototype.reset = function away() {
+      reset.call(this);
+      this.x = -1000;
+      return this;
+    };
     const measure = ctx.measureText.bind(ctx);
     ctx.measureText = (words) => {
       const metrics = measure(words);
