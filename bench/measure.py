@@ -86,6 +86,21 @@ def thread_ticks(pids):
     return total
 
 
+def x_server():
+    """The pid of the X server of $DISPLAY (bench/run's own Xvfb), or None."""
+    display = os.environ.get("DISPLAY", "").split(".")[0]
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            args = (entry / "cmdline").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if args and Path(args[0].decode(errors="replace")).name == "Xvfb" and display.encode() in args:
+            return int(entry.name)
+    return None
+
+
 def pss_mib(pids):
     return sum(pss_kib(pid) for pid in pids) / 1024
 
@@ -100,6 +115,8 @@ def cpu_percent_over(root, seconds, during=None, split=None):
     pids = process_tree(root)
     before = cpu_ticks(pids)
     threads_before = thread_ticks(pids) if split is not None else {}
+    server = x_server() if split is not None else None
+    server_before = cpu_ticks([server]).get(server, 0) if server else 0
     start = time.monotonic()
     if during:
         during()
@@ -114,6 +131,8 @@ def cpu_percent_over(root, seconds, during=None, split=None):
         # Threads that exited in the window are missing; the busiest few.
         threads = thread_ticks(process_tree(root))
         used_by = {key: 100.0 * (ticks - threads_before.get(key, 0)) / TICKS / elapsed for key, ticks in threads.items()}
+        if server:
+            split["xserver"] = 100.0 * (cpu_ticks([server]).get(server, 0) - server_before) / TICKS / elapsed
         split["threads"] = sorted(((v, k) for k, v in used_by.items() if v >= 0.3), reverse=True)[:8]
     return 100.0 * used / TICKS / elapsed
 
@@ -260,6 +279,8 @@ def one_run(binary, args, work):
                 if load.get(key) is not None:
                     result[f"{key}_{name}"] = load[key]
             threads = load["split"].pop("threads", [])
+            if "xserver" in load["split"]:
+                result[f"xserver_{name}"] = load["split"].pop("xserver")
             result[f"split_{name}"] = " ".join(f"{n}:{v:.1f}" for n, v in sorted(load["split"].items()))
             result[f"threads_{name}"] = ", ".join(f"{p}/{t} {v:.1f}" for v, (p, t) in threads)
         result["pss_typing"] = pss_mib(process_tree(program.pid))
@@ -301,18 +322,21 @@ ROWS = [
     ("typing 10 keys/s: CPU (% of one core)", "cpu_10", "<= 73", lambda v: v <= 73, "{:.1f}"),
     ("typing 10 keys/s: damaged pixels per frame (X Damage)", "damage_px_10", "", None, "{:.0f}"),
     ("typing 10 keys/s: CPU per presented frame (ms)", "cpu_ms_10", "", None, "{:.2f}"),
+    ("typing 10 keys/s: the X server's CPU (% of one core, not in the CPU above)", "xserver_10", "", None, "{:.1f}"),
     ("typing 20 keys/s: keys/s heard", "rate_20", "", None, "{:.1f}"),
     fps_row("typing 20 keys/s: page frames/s", "page_fps_20"),
     fps_row("typing 20 keys/s: window updates/s (X Damage)", "damage_fps_20"),
     ("typing 20 keys/s: CPU (% of one core)", "cpu_20", "<= 73", lambda v: v <= 73, "{:.1f}"),
     ("typing 20 keys/s: damaged pixels per frame (X Damage)", "damage_px_20", "", None, "{:.0f}"),
     ("typing 20 keys/s: CPU per presented frame (ms)", "cpu_ms_20", "", None, "{:.2f}"),
+    ("typing 20 keys/s: the X server's CPU (% of one core, not in the CPU above)", "xserver_20", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: keys/s heard", "rate_burst", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: page frames/s", "page_fps_burst", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: window updates/s", "damage_fps_burst", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: CPU (% of one core)", "cpu_burst", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: damaged pixels per frame (X Damage)", "damage_px_burst", "", None, "{:.0f}"),
     ("burst 40 keys/s, 10 s: CPU per presented frame (ms)", "cpu_ms_burst", "", None, "{:.2f}"),
+    ("burst 40 keys/s, 10 s: the X server's CPU (% of one core, not in the CPU above)", "xserver_burst", "", None, "{:.1f}"),
     ("PSS idle (MiB)", "pss_idle", "< 150", lambda v: v < 150, "{:.1f}"),
     ("PSS after typing (MiB)", "pss_typing", "", None, "{:.1f}"),
     ("latency p50 (ms)", "latency_p50", "", None, "{:.2f}"),
@@ -389,9 +413,35 @@ def table(runs, args):
     return "\n".join(header + lines + details) + "\n"
 
 
+def comparison(by_binary, args):
+    """The builds side by side: each one's median (min-max) over its runs,
+    and the ratio of each later build's median to the first's."""
+    binaries = list(by_binary)
+    lines = [f"Builds compared, interleaved: each of {args.runs} rounds ran "
+             + ", then ".join(f"`{b}`" for b in binaries) + " (one run each, on the same cores).", "",
+             "| measure | " + " | ".join(f"`{Path(b).name}`: median (min-max)" for b in binaries)
+             + "".join(f" | `{Path(b).name}` / `{Path(binaries[0]).name}`" for b in binaries[1:]) + " |",
+             "| --- |" + " ---: |" * (2 * len(binaries) - 1)]
+    for label, key, _target, _ok, fmt in ROWS:
+        medians = []
+        cells = []
+        for binary in binaries:
+            values = [run[key] for run in by_binary[binary] if key in run]
+            if not values:
+                medians.append(None)
+                cells.append("–")
+                continue
+            medians.append(statistics.median(values))
+            cells.append(f"{fmt.format(medians[-1])} ({fmt.format(min(values))}-{fmt.format(max(values))})")
+        ratios = [f"{m / medians[0]:.2f}" if m is not None and medians[0] else "–" for m in medians[1:]]
+        lines.append(f"| {label} | " + " | ".join(cells + ratios) + " |")
+    return "\n".join(lines) + "\n"
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary")
+    parser.add_argument("binaries", nargs="+", metavar="BINARY",
+                        help="the program; with several, each round runs each of them once, in turn")
     parser.add_argument("--quick", action="store_true", help="1 run, 10 s windows, 200 latency keys")
     parser.add_argument("--runs", type=int)
     parser.add_argument("--window", type=float)
@@ -412,16 +462,18 @@ def main():
         if not shutil.which(tool):
             sys.exit(f"bench: {tool} is missing (scripts/deps test installs it)")
 
-    runs = []
+    by_binary = {binary: [] for binary in args.binaries}
     with tempfile.TemporaryDirectory(prefix="pocorin-bench-") as work:
         for index in range(args.runs):
-            print(f"run {index + 1}/{args.runs} ...", file=sys.stderr, flush=True)
-            run = one_run(args.binary, args, work)
-            print("  " + ", ".join(f"{k}={v:.2f}" if isinstance(v, float) else f"{k}={v}"
-                                   for k, v in run.items() if k != "processes"), file=sys.stderr, flush=True)
-            rates = [f"{name} {run[f'rate_{name}']:.1f}" for name, _, _ in LOADS if f"rate_{name}" in run]
-            print("  keys/s heard: " + ", ".join(rates), file=sys.stderr, flush=True)
-            runs.append(run)
+            for binary in args.binaries:
+                print(f"run {index + 1}/{args.runs} of {binary} ...", file=sys.stderr, flush=True)
+                run = one_run(binary, args, work)
+                print("  " + ", ".join(f"{k}={v:.2f}" if isinstance(v, float) else f"{k}={v}"
+                                       for k, v in run.items() if k != "processes"), file=sys.stderr, flush=True)
+                rates = [f"{name} {run[f'rate_{name}']:.1f}" for name, _, _ in LOADS if f"rate_{name}" in run]
+                print("  keys/s heard: " + ", ".join(rates), file=sys.stderr, flush=True)
+                by_binary[binary].append(run)
+        runs = by_binary[args.binaries[-1]]
         # The memory floor, alone after the program's runs, once for each.
         sys.path.insert(0, str(Path(__file__).resolve().parent / "memory_floor"))
         import floor as memory_floor
@@ -432,7 +484,14 @@ def main():
                 floors.append(memory_floor.measure(args.floor, env, args.settle + args.window))
             finally:
                 clean_start_env(env)
-    text = table(runs, args) + (memory_floor.section(floors, runs) if floors else "")
+    if len(args.binaries) == 1:
+        text = table(runs, args) + (memory_floor.section(floors, runs) if floors else "")
+    else:
+        text = comparison(by_binary, args)
+        for binary, of_binary in by_binary.items():
+            text += f"\n## {binary}\n\n" + table(of_binary, args) + \
+                (memory_floor.section(floors, of_binary) if floors else "")
+    runs = [run for of_binary in by_binary.values() for run in of_binary]
     print(text)
     if args.out:
         Path(args.out).write_text(text)
