@@ -929,6 +929,21 @@ const drawing = (() => {
     return [Math.max(0, x0), Math.max(0, y0), Math.min(canvas.width, x1), Math.min(canvas.height, y1)];
   }
 
+  // WebKitGTK 2.50's compositor, which redraws by damage, draws a
+  // transparent page into a buffer it has cleared and redraws there only
+  // what the page damaged since the last frame: a frame that redraws part
+  // of the canvas would show that part alone, on nothing (the e2e suite's
+  // trail check saw the resting kitten vanish). So every frame also fills
+  // the whole canvas with nothing, which changes no pixel and has the
+  // engine take all of the canvas as changed (docs/webkit-gtk.md).
+  function markAllChanged() {
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = 'rgba(0, 0, 0, 0)';
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    ctx.restore();
+  }
+
   const overlaps = (box, rect) => box[0] < rect[2] && box[2] > rect[0] && box[1] < rect[3] && box[3] > rect[1];
 
   // Everything of the frame that reaches into `rect`, on its cleared
@@ -989,6 +1004,7 @@ const drawing = (() => {
       damage.rectangle = rect;
       damage.pixels = rect ? (rect[2] - rect[0]) * (rect[3] - rect[1]) : 0;
       if (rect) paintRectangle(rect);
+      markAllChanged();
     } else {
       damage.rectangle = [0, 0, canvas.width, canvas.height];
       damage.pixels = canvas.width * canvas.height;

@@ -74,13 +74,35 @@ test('a frame redraws the rectangle bounding the boxes of the frame before and i
   }
 });
 
-test('a frame where nothing changed draws nothing', () => {
+// The engine must still take the whole canvas as changed (its compositor
+// would otherwise show the redrawn part alone): every partly redrawn frame
+// ends with a fill of nothing over all of it.
+const marksAll = (op) => op.op === 'fillRect' && op.state.fillStyle === 'rgba(0, 0, 0, 0)' &&
+  op.args.join() === '0,0,260,260' && op.state.matrix.join() === '1,0,0,1,0,0';
+
+test('a frame where nothing changed draws nothing but the fill that marks the canvas changed', () => {
   const page = loadPage();
   // Powered and at rest: the frames go on (the power timer), the picture stays.
   page.set('powered', true);
   page.run('wakeRenderer()');
   frame(page);
   const still = frame(page);
-  assert.deepEqual(still.ops.filter((op) => op.op !== 'scale'), []);
+  assert.equal(still.ops.length, 1);
+  assert.ok(marksAll(still.ops[0]), JSON.stringify(still.ops[0]));
   assert.equal(page.run('drawing.inspect().damage.pixels'), 0);
+});
+
+test('every partly redrawn frame of a streak ends with the fill that marks the whole canvas changed', () => {
+  const page = loadPage();
+  const act = page.get('performAction');
+  let partly = 0;
+  for (let i = 0; i < 60; i++) {
+    if (i % 6 === 0) act(i % 12 ? 'k' : undefined);
+    const { clip, ops } = frame(page);
+    if (!clip) continue;
+    partly++;
+    assert.ok(marksAll(ops.at(-1)), `frame ${i}`);
+    assert.equal(ops.filter(marksAll).length, 1);
+  }
+  assert.ok(partly > 50, `${partly} frames partly redrawn`);
 });
