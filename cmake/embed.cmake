@@ -1,5 +1,5 @@
 # Writes a C++ source that holds files as byte arrays (run with cmake -P).
-#   -DOUTPUT=file.cpp -DKIND=assets|runtime -DROOT=dir -DFILES=a;b;c [-DFUNCTION=name]
+#   -DOUTPUT=<file.cpp> -DKIND=assets|runtime -DROOT=dir -DFILES=a;b;c [-DFUNCTION=name]
 # KIND=assets defines shell::frontendAssets() (or shell::<FUNCTION>()) with
 # every file in FILES, named relative to ROOT; FILES may be empty.
 # KIND=runtime defines shell::runtimeSource() from the one file in FILES.

@@ -20,9 +20,11 @@ and left click anywhere on the desktop. Quick successions build a combo with
 harder strikes, more sparks and a powered pose; the name of each key floats
 up beside the kitten.
 
-Key names are shown in the window only: the program reads no configuration
-and stores nothing. Global input is read through the X11 RECORD extension:
-under Wayland only the input of X11 (XWayland) programs reaches it.")
+Key names are shown in the window only, and none typed into a password
+field: the program reads no configuration and stores nothing. Global input is read
+through the X11 RECORD extension; under Wayland from the keyboards and mice
+themselves where the user may read them, else only the input of X11
+(XWayland) programs reaches it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # No source package: the repository is the source.

@@ -94,6 +94,11 @@ shell::Options App::shellOptions() {
   options.tray = {kWindowTitle, kAboutScript, [this] { QuitApp(); }};
   options.onStartup = [this](shell::Context& context) { startup(context); };
   options.onDomReady = [this](shell::Context& context) { domReady(context); };
+  // The session ends: the listener stops hearing the user at once (the
+  // system would remove its hooks only when it ends the process).
+  options.onSessionEnd = [this] {
+    if (auto manager = keyboardManager()) (void)manager->Stop();
+  };
   return options;
 }
 

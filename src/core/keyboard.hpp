@@ -1,5 +1,5 @@
 // The global input listener's interface and the key-name table.
-// Platform listeners: windows/keyboard_windows.cpp (low-level hooks),
+// Platform listeners: windows/input/keyboard_win32.cpp (low-level hooks),
 // linux/x11/keyboard_x11.cpp (X RECORD), linux/evdev/keyboard_evdev.cpp.
 #pragma once
 

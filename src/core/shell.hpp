@@ -101,6 +101,10 @@ struct Options {
   // served, domReady after every completed load.
   std::function<void(Context&)> onStartup;
   std::function<void(Context&)> onDomReady;
+  // The user's session ends (sign-out, restart, shut-down) and the run ends
+  // with it. On the UI thread, before the window goes; the process may be
+  // ended at any moment after the run has returned.
+  std::function<void()> onSessionEnd;
 };
 
 }  // namespace shell

@@ -1,6 +1,6 @@
 // The taskbar-hiding task's retry loop, the same on every platform: attempt,
 // and after each failed attempt wait and try again, up to 50 times. Each
-// platform brings the attempt itself (keyboard_x11.cpp, keyboard_windows.cpp)
+// platform brings the attempt itself (keyboard_x11.cpp, keyboard_win32.cpp)
 // and its line prefix ("[Linux] ", "[Windows] ").
 #pragma once
 

@@ -6,7 +6,7 @@
 //                listener stopped, then the shell quits).
 // A primary click on the icon shows the window, on a screen, in front.
 // Each backend brings only the icon (linux/gtk/tray_gtk.*,
-// windows/tray_win32.*): it lists entries() in its menu, relabels the toggle
+// windows/session/tray_win32.*): it lists entries() in its menu, relabels the toggle
 // when the window is shown or hidden, and calls choose() and clicked() on
 // the UI thread.
 #pragma once

@@ -1,8 +1,8 @@
 // The Windows platform: the Win32 shell with its WebView2 web view
 // (shell_win32.hpp, webview2/), the low-level hooks listener behind the
-// session's lock (keyboard_windows.hpp, session_lock_windows.hpp), taskbar
+// session's lock (keyboard_win32.hpp, session_lock_win32.hpp), taskbar
 // hiding, and the follower of focus that recognises password fields
-// (password_focus_windows.hpp). Lines begin with "[Windows] ".
+// (password_focus_win32.hpp). Lines begin with "[Windows] ".
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,10 +10,10 @@
 
 #include "core/diag.hpp"
 #include "core/platform.hpp"
-#include "keyboard_windows.hpp"
-#include "password_focus_windows.hpp"
-#include "session_lock_windows.hpp"
-#include "shell_win32.hpp"
+#include "input/keyboard_win32.hpp"
+#include "input/password_focus_win32.hpp"
+#include "session/session_lock_win32.hpp"
+#include "shell/shell_win32.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@ program's own engine, once the page's poses are ready, and prints what it
 returns (a string) on standard output. Needs an X display (tests/lib/with-xvfb);
 GDK_SCALE sets the pixel ratio.
 
-    webkitgtk.py DIST < script.js    # the body of an async function
+    webkitgtk.py DIST < SCRIPT    # SCRIPT: the body of an async function
 """
 import os
 import sys

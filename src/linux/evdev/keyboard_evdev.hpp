@@ -7,10 +7,10 @@
 //    sleeps in poll(); devices plugged in later (or made readable later) are
 //    opened as they come, a device that goes away is dropped and the
 //    listener goes on; Stop wakes the thread, which closes every device.
-// Keys are decoded as linux/evdev_decode.hpp says, named by the layout of the
+// Keys are decoded as evdev/evdev_decode.hpp says, named by the layout of the
 // keymap source the settings make (followed on the same thread: its changes
 // wake the poll() too), else by position; a left press counts as
-// outside our window by the rule of linux/click_rule.hpp. While the privacy
+// outside our window by the rule of input/click_rule.hpp. While the privacy
 // gate says no (our session inactive or locked), input is ignored.
 // Left out: taskbar hiding and the window lookup, which stay X11's (the
 // window runs through XWayland).

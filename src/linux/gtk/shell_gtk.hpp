@@ -1,18 +1,7 @@
 // The GTK backend of the desktop application shell (Linux, X11): one class,
-// GtkShell, whose parts live in one file per concern:
-//   shell_gtk.cpp          the window, the UI loop and its queue, showing and
-//                          hiding, move and resize, the lost display
-//   screens_gtk.cpp        screens, placement, the screens' changes
-//   tray_gtk.*             the tray icon (the menu is host/tray.hpp's)
-//   webview_gtk.cpp        the web view: its context, settings and lock-down,
-//                          the page runtime, the app:// scheme, page messages
-//                          and loads, a lost web process
-//   keys_gtk.cpp           keys typed at the window: accelerators, browser
-//                          shortcuts, the rest handed to the page
-//   event_channel_gtk.*    how events reach the page (the page asks)
-// What is the same on every platform (message dispatch, start-up order,
-// first show, domReady, accelerator matching, the UI queue, the reload
-// policy, the page's origin and answers) is host/'s.
+// GtkShell, the page host's backend. Its members are defined in this
+// folder's *_gtk.cpp files, one per concern (the window and its loop here in
+// shell_gtk.cpp); what is the same on every platform is host/'s.
 //
 // Only this backend: keys typed at the window are forwarded to the page (the
 // web view never takes the keyboard focus); events reach the page through a

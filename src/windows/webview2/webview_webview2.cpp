@@ -2,8 +2,8 @@
 //  - COM apartment-threaded on the UI thread; the environment from the
 //    built-in loader with the platform's settings (webview2_settings.hpp:
 //    the profile folder, the browser's arguments); a windowed controller in
-//    the shell's window, fitted to its client area, made visible again each
-//    time the window is shown;
+//    the shell's window, fitted to its client area, visible exactly while
+//    the window is shown and not minimised;
 //  - transparent default background (the window is blended by its alpha:
 //    window_win32.hpp), no context menu, developer tools, status bar,
 //    browser keys, zoom or swipe navigation (pinch zoom stays);
@@ -155,7 +155,13 @@ class Core : public std::enable_shared_from_this<Core> {
     auto previous = SetWindowLongPtrW(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Core::parentProc));
     SetPropW(parent_, kPreviousProcProperty, reinterpret_cast<HANDLE>(previous));
     subclassed_ = true;
-    controller_->put_IsVisible(TRUE);
+    // A controller starts visible (IsVisible defaults to TRUE), and the
+    // window is still hidden: the view follows the window from here on.
+    if (windowShown()) {
+      showView();
+    } else {
+      controller_->put_IsVisible(FALSE);
+    }
     return std::nullopt;
   }
 
@@ -222,28 +228,52 @@ class Core : public std::enable_shared_from_this<Core> {
     if (auto* core = static_cast<Core*>(GetPropW(hwnd, kViewProperty))) {
       if (message == WM_MOVE || message == WM_MOVING) core->controller_->NotifyParentWindowPositionChanged();
       if (message == WM_WINDOWPOSCHANGED) core->followVisibility(*reinterpret_cast<const WINDOWPOS*>(lParam));
+      // (SIZE_MAXSHOW and SIZE_MAXHIDE tell of other windows: no change of this one's state.)
+      if (message == WM_SIZE && wParam <= SIZE_MAXIMIZED) core->followMinimised(wParam == SIZE_MINIMIZED);
       if (message == WM_DESTROY) core->close();
     }
     return previous ? CallWindowProcW(previous, hwnd, message, wParam, lParam)
                     : DefWindowProcW(hwnd, message, wParam, lParam);
   }
 
-  // The window is created hidden and shown when the page has loaded, so the
-  // controller was made visible while its window was not. A web view left
-  // so can stay blank and deaf to the mouse once the window shows
-  // (WebView2Feedback #4763): each time the window is shown, the controller
-  // is made visible again and told where its window now is. A hidden window
-  // hides the web view, as the controller's documentation asks of hosts
-  // whose window is hidden or minimised.
+  // The window is created hidden and shown when the page has loaded. A web
+  // view created and navigated so can stay blank and deaf to the mouse once
+  // the window shows, with IsVisible TRUE all along (WebView2Feedback #4763);
+  // what cures it is a real change from FALSE to TRUE after the window has
+  // shown, then the bounds (#1077, #898; tauri-apps/tauri PR #9246 makes the
+  // view invisible on hide and minimise and visible on show). So the view
+  // is invisible while the window is hidden or minimised, as the
+  // controller's documentation asks of hosts, and each show makes it
+  // visible after a FALSE, fits it to the client area and tells it where
+  // its window now is.
   void followVisibility(const WINDOWPOS& change) {
     if (closed_) return;
-    if (change.flags & SWP_SHOWWINDOW) {
-      controller_->put_IsVisible(TRUE);
-      controller_->NotifyParentWindowPositionChanged();
+    if ((change.flags & SWP_SHOWWINDOW) && !IsIconic(parent_)) {
+      showView();
     } else if (change.flags & SWP_HIDEWINDOW) {
-      controller_->put_IsVisible(FALSE);
+      hideView();
     }
   }
+  void followMinimised(bool minimised) {
+    if (closed_ || minimised == minimised_) return;
+    minimised_ = minimised;
+    if (minimised) {
+      hideView();
+    } else if (windowShown()) {
+      showView();
+    }
+  }
+  bool windowShown() const { return IsWindowVisible(parent_) && !IsIconic(parent_); }
+  void showView() {
+    BOOL visible = FALSE;
+    if (FAILED(controller_->get_IsVisible(&visible)) || visible) controller_->put_IsVisible(FALSE);
+    controller_->put_IsVisible(TRUE);
+    RECT client{};
+    GetClientRect(parent_, &client);
+    controller_->put_Bounds(client);
+    controller_->NotifyParentWindowPositionChanged();
+  }
+  void hideView() { controller_->put_IsVisible(FALSE); }
 
   Error applySettings() {
     ComPtr<ICoreWebView2Settings> settings;
@@ -367,6 +397,7 @@ class Core : public std::enable_shared_from_this<Core> {
   ComPtr<ICoreWebView2> webView_;
   std::vector<std::function<void()>> removers_;
   bool subclassed_ = false;
+  bool minimised_ = false;
   const AssetSet* assets_ = nullptr;
   int pendingScripts_ = 0;
   bool navigateWhenReady_ = false;

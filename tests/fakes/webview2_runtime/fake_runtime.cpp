@@ -20,6 +20,11 @@
 //   complete               a navigation of the page completes (a reload)
 //   process KIND           browser | renderer | unresponsive: that process failed
 //   accel VK [repeat]      a key-down the browser saw as an accelerator
+//   window hide|show|minimize|restore  does that to the controller's top-level
+//                          window (ShowWindow), as a tray's toggle or the user would
+//   endsession MS          the session ends as the system ends it, from another
+//                          thread: WM_QUERYENDSESSION to that window, MS ms later
+//                          WM_ENDSESSION (TRUE, ENDSESSION_LOGOFF)
 // POCORIN_FAKE_RUNTIME_FAIL=environment or =controller makes that step fail
 // (every time); =environment-once fails the first environment only;
 // =load leaves the program's own navigation pending for ever; =silent never
@@ -31,12 +36,17 @@
 //
 // It holds the program to two rules of the real runtime that nothing under
 // Wine would show otherwise, and logs each breach:
-//  - "view painted" is logged when the controller is made visible while its
-//    top-level window is visible; a view made visible only while its window
-//    was hidden, and never again after the window was shown, stays blank
-//    and deaf to the mouse on real machines (WebView2Feedback #4763,
-//    reproduced with the vendor's own Win32 sample), so Close then logs
-//    "view never painted" instead;
+//  - a controller starts visible, as the real one does (IsVisible defaults
+//    to TRUE: the controller's documentation). "view shown" is logged when
+//    IsVisible changes from FALSE to TRUE while the controller's top-level
+//    window is visible, "view painted" the first time. Setting TRUE on a
+//    view that is TRUE already changes nothing: a view created and
+//    navigated while its window was hidden stays blank and deaf to the
+//    mouse once the window shows, with IsVisible TRUE throughout
+//    (WebView2Feedback #4763, reproduced with the vendor's own Win32
+//    sample), and the reported cures all make a real FALSE to TRUE change
+//    after the show (#1077, #898; tauri-apps/tauri PR #9246). So Close logs
+//    "view never painted" when no such change came;
 //  - a nested message loop inside one of its event or completion handlers
 //    is unsupported (the vendor's threading guide, "Reentrancy"; hosts that
 //    did it crash, WebView2Feedback #4573): a message retrieved or one sent
@@ -44,6 +54,11 @@
 //    the UI thread while a handler runs logs "reentrancy: ...", and so does
 //    Controller.Close called inside a handler, since Close pumps messages
 //    (WebView2Feedback #3140).
+// And like the real runtime, its browser process ends when the session
+// ends: a WM_QUERYENDSESSION to the controller's top-level window is
+// followed by ProcessFailed with BROWSER_PROCESS_EXITED (the browser's own
+// windows hear the message and the browser exits: WebView2Feedback #3700,
+// #3620, #3574); "browser exited: the session ends" is logged.
 #include <windows.h>
 #include <objbase.h>
 #include <shlwapi.h>
@@ -120,7 +135,11 @@ class Runtime {
     // Messages sent from other threads, which reach a thread only while it
     // waits for messages (a message the thread sends itself is a plain call).
     SetWindowsHookExW(WH_CALLWNDPROC, sentFromElsewhere, nullptr, GetCurrentThreadId());
+    SetWindowsHookExW(WH_CALLWNDPROC, sessionQuery, nullptr, GetCurrentThreadId());
   }
+
+  // Called (through the message loop) when the session is about to end.
+  void setSessionHandler(std::function<void(HWND)> handler) { onSessionQuery_ = std::move(handler); }
 
   void setCommandHandler(std::function<void(const std::string&)> handler) { onCommand_ = std::move(handler); }
 
@@ -162,6 +181,16 @@ class Runtime {
       std::snprintf(text, sizeof text, "reentrancy: message 0x%04X from another thread inside the ",
                     reinterpret_cast<const CWPSTRUCT*>(lParam)->message);
       get().log(text + running + " handler");
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static LRESULT CALLBACK sessionQuery(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_QUERYENDSESSION && get().onSessionQuery_) {
+      HWND window = sent->hwnd;
+      get().post([window] {
+        if (get().onSessionQuery_) get().onSessionQuery_(window);
+      });
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
@@ -213,6 +242,7 @@ class Runtime {
   HWND window_ = nullptr;
   std::deque<std::function<void()>> tasks_;
   std::function<void(const std::string&)> onCommand_;
+  std::function<void(HWND)> onSessionQuery_;
   std::string handler_;
 };
 
@@ -718,11 +748,13 @@ class Controller final : public ComObject<StubController2, ICoreWebView2Controll
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+    const bool change = (visible != FALSE) != (visible_ != FALSE);
     visible_ = visible;
     log("controller.put_IsVisible " + std::to_string(visible != FALSE));
-    if (visible && !painted_ && IsWindowVisible(GetAncestor(parent_, GA_ROOT))) {
+    if (visible && change && IsWindowVisible(GetAncestor(parent_, GA_ROOT))) {
+      log("view shown");
+      if (!painted_) log("view painted");
       painted_ = true;
-      log("view painted");
     }
     return S_OK;
   }
@@ -781,12 +813,16 @@ class Controller final : public ComObject<StubController2, ICoreWebView2Controll
   }
 
   WebView& view() { return *view_.get(); }
+  HWND root() const { return GetAncestor(parent_, GA_ROOT); }
+  bool browserGone() const { return browserGone_; }
+  void endBrowser() { browserGone_ = true; }
 
  private:
   ComPtr<WebView> view_ = ComPtr<WebView>::adopt(new WebView());
   HWND parent_;
   bool painted_ = false;
-  BOOL visible_ = FALSE;
+  bool browserGone_ = false;
+  BOOL visible_ = TRUE;  // as the real controller starts
   RECT bounds_{};
   COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
   Event<ICoreWebView2AcceleratorKeyPressedEventHandler> onAccelerator_{"AcceleratorKeyPressed"};
@@ -819,6 +855,20 @@ void runCommand(Controller& controller, const std::string& line) {
                                             : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
   } else if (command == "accel") {
     controller.accelerator(static_cast<UINT>(std::atoi(rest.c_str())), rest.find("repeat") != std::string::npos);
+  } else if (command == "endsession") {
+    HWND root = controller.root();
+    const DWORD pause = static_cast<DWORD>(std::atoi(rest.c_str()));
+    std::thread([root, pause] {
+      constexpr LPARAM kLogoff = static_cast<LPARAM>(0x80000000u);  // ENDSESSION_LOGOFF
+      LRESULT agreed = SendMessageW(root, WM_QUERYENDSESSION, 0, kLogoff);
+      log("endsession: WM_QUERYENDSESSION answered " + std::to_string(agreed));
+      Sleep(pause);
+      SendMessageW(root, WM_ENDSESSION, TRUE, kLogoff);
+      log("endsession: WM_ENDSESSION answered");
+    }).detach();
+  } else if (command == "window") {
+    const int show = rest == "hide" ? SW_HIDE : rest == "minimize" ? SW_MINIMIZE : rest == "restore" ? SW_RESTORE : SW_SHOW;
+    ShowWindow(controller.root(), show);
   } else {
     log("unknown command " + command);
   }
@@ -841,6 +891,12 @@ class Environment final : public ComObject<StubEnvironment> {
       }
       auto controller = ComPtr<Controller>::adopt(new Controller(parent));
       Runtime::get().setCommandHandler([controller](const std::string& line) { runCommand(*controller.get(), line); });
+      Runtime::get().setSessionHandler([controller](HWND window) {
+        if (window != controller->root() || controller->browserGone()) return;
+        controller->endBrowser();
+        log("browser exited: the session ends");
+        controller->view().processFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+      });
       log("completed CreateCoreWebView2Controller");
       Runtime::get().invoking(what, [&] { done->Invoke(S_OK, controller.get()); });
     });

@@ -16,18 +16,23 @@
 //   length  prints how many characters the two EDITs hold (never what they hold)
 //   session CODE  sends the session watch's window WM_WTSSESSION_CHANGE with CODE
 //                 (7 lock, 8 unlock, 1 console connect, 2 console disconnect)
-//   untray  takes the Pocorin window's tray icon away (as a restarted
-//           Explorer has none), then tells every window "TaskbarCreated"
+//   untray  takes the tray icon away (as a restarted Explorer has none),
+//           then tells every window "TaskbarCreated"
+//   retray  tells every window "TaskbarCreated" while the icon is still there,
+//           so that the tray's add is refused (the icon exists)
 //   away X Y          moves the Pocorin window to X, Y (the virtual screen's pixels)
 //   displaychange     sends it WM_DISPLAYCHANGE, as the system does after a change of the displays
 //   dpichanged DPI X Y W H  sends it WM_DPICHANGED with DPI and that suggested rectangle
 //   menu              prints the open popup menu's items ("probe: menu A|B|-|C", or "none")
 //   pick N            prints the screen point at the middle of its Nth item ("probe: pick X Y")
+//   menus             prints how many popup menus the program has opened so far ("probe: menus N")
+//   foreground        prints whether the Pocorin window is the foreground window ("probe: foreground 0|1")
 // It also prints the scripts run in the page other than events and answers
 // ("probe: script ...").
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -36,8 +41,8 @@
 
 #include "core/app.hpp"
 #include "core/diag.hpp"
-#include "windows/session_lock_windows.hpp"
-#include "windows/shell_win32.hpp"
+#include "windows/session/session_lock_win32.hpp"
+#include "windows/shell/shell_win32.hpp"
 #include "fakes/webview_stub.hpp"
 
 namespace {
@@ -97,6 +102,16 @@ std::string narrow(const std::wstring& text) {
 
 // The open popup menu's items, read from the menu window's menu: "A|B|-|C",
 // "none" without one.
+// Popup menus opened on the UI thread: each one's window is created anew.
+std::atomic<int> menusOpened{0};
+LRESULT CALLBACK watchWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) {
+    wchar_t name[16] = {};
+    if (GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16) && std::wstring(name) == L"#32768") ++menusOpened;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 HMENU openMenu(HWND& hwnd) {
   constexpr UINT kGetMenu = 0x01E1;  // MN_GETHMENU
   hwnd = FindWindowW(L"#32768", nullptr);
@@ -191,10 +206,13 @@ void serveCommands(App& app) {
     } else if (command == "untray") {
       NOTIFYICONDATAW icon{};
       icon.cbSize = sizeof icon;
-      icon.hWnd = window;
+      icon.hWnd = FindWindowW(L"PocorinTrayWindow", nullptr);  // the tray's own window
       icon.uID = 1;
       diag::line("probe: untray " + std::to_string(Shell_NotifyIconW(NIM_DELETE, &icon) != 0));
       PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    } else if (command == "retray") {
+      PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+      diag::line("probe: retray");
     } else if (command.rfind("away ", 0) == 0) {
       int x = 0, y = 0;
       std::sscanf(command.c_str(), "away %d %d", &x, &y);
@@ -217,6 +235,10 @@ void serveCommands(App& app) {
       } else {
         diag::line("probe: pick none");
       }
+    } else if (command == "menus") {
+      diag::line("probe: menus " + std::to_string(menusOpened.load()));
+    } else if (command == "foreground") {
+      diag::line("probe: foreground " + std::to_string(GetForegroundWindow() == window));
     } else if (command == "menu") {
       diag::line("probe: menu " + openMenuItems());
     } else if (command == "crash") {
@@ -256,6 +278,7 @@ int main() {
     app.domReady(ctx);
   };
 
+  SetWindowsHookExW(WH_CBT, watchWindows, nullptr, GetCurrentThreadId());  // the UI thread's windows
   std::thread(runOutsideWindow).detach();
   std::thread(serveCommands, std::ref(app)).detach();
 

@@ -2,6 +2,7 @@
 // the listener's events and the four methods the page may call.
 #include "core/app.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -363,6 +364,20 @@ TEST_F(AppTest, TheTrayClosesAsThePagesCloseDoesAndOpensThePagesAboutDialog) {
       << "the listener stopped before the quit, as QuitApp does";
 }
 
+
+TEST_F(AppTest, TheSessionsEndStopsTheListenerAndLeavesTheQuitToTheShell) {
+  App app(platform());
+  app.startup(context);
+  const shell::Options before = app.shellOptions();
+  ASSERT_TRUE(before.onSessionEnd);
+  before.onSessionEnd();  // no listener yet: nothing to stop
+  app.domReady(context);
+  const shell::Options options = app.shellOptions();
+  options.onSessionEnd();
+  auto entries = journal.get();
+  EXPECT_EQ(entries.back(), "stop#1") << "the shell ends the run itself, at once: no quit queued for later";
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "stop#1"), 1);
+}
 TEST_F(AppTest, ThePagesFourMethodsAreBoundByName) {
   App app(platform());
   app.startup(context);

@@ -49,7 +49,7 @@ class FakeBackend : public shell::PageBackend {
   void setPosition(std::int64_t x, std::int64_t y) override {
     journal_.add("setPosition " + std::to_string(x) + " " + std::to_string(y));
   }
-  // The tray's and the screens' (tray_test.cpp, on_screen_test.cpp).
+  // The tray's and the screens' (tray_test.cpp).
   bool visible() override { return true; }
   void setVisible(bool) override {}
   void raise() override {}

@@ -10,7 +10,7 @@
 //   They take no lock and wait for nobody.
 // - Taskbar hiding: WS_EX_TOOLWINDOW on, WS_EX_APPWINDOW off, confirmed, up to
 //   50 attempts on a background thread.
-#include "keyboard_windows.hpp"
+#include "keyboard_win32.hpp"
 
 #include <array>
 #include <system_error>

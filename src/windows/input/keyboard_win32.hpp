@@ -3,7 +3,7 @@
 // through the user32 seam in win32/, so on other hosts this runs against the
 // simulated desktop of tests/fakes/user32_sim. Like the Linux listeners it
 // drops what it hears while its privacy gate says no (the session locked or
-// disconnected: session_lock_windows.hpp).
+// disconnected: session_lock_win32.hpp).
 #pragma once
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "session_lock_windows.hpp"
+#include "session_lock_win32.hpp"
 
 #include <windows.h>
 #include <wtsapi32.h>

@@ -1,7 +1,7 @@
 // The Windows listener and taskbar hiding, run on the simulated desktop of
 // tests/fakes/user32_sim: hooks are called on the listener thread from inside
 // GetMessageW, as the system does.
-#include "windows/keyboard_windows.hpp"
+#include "windows/input/keyboard_win32.hpp"
 
 #include <atomic>
 #include <mutex>

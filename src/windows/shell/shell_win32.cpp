@@ -12,6 +12,12 @@
 //  - the tray icon (tray_win32.hpp, its menu host/tray.hpp's), showing and
 //    hiding the window, and the window kept on a screen after the displays
 //    changed (WM_DISPLAYCHANGE, a new work area, WM_DPICHANGED: host/on_screen.hpp);
+//  - the end of the user's session (sign-out, restart, shut-down): the web
+//    view's browser process ends on WM_QUERYENDSESSION, which is no crash;
+//    on WM_ENDSESSION the listener is stopped, the tray icon removed and the
+//    run ends;
+//  - the tray icon removed on every way out, the process's own ends included
+//    (the crash box, a web view that cannot be made);
 //  - the WebView2 runtime check before any window exists.
 // What is the same on every platform (message dispatch, start-up order,
 // first show, domReady, accelerators, the UI queue, the reload policy, the
@@ -41,7 +47,7 @@
 #include "host/shell_store.hpp"
 #include "host/tray.hpp"
 #include "host/ui_queue.hpp"
-#include "tray_win32.hpp"
+#include "windows/session/tray_win32.hpp"
 #include "windows/webview2/webview_webview2.hpp"
 #include "windows/win32/wide.hpp"
 #include "window_win32.hpp"
@@ -53,7 +59,6 @@ namespace {
 using ::win32::widen;
 
 constexpr UINT kRunQueued = WM_APP + 1;
-constexpr UINT kTrayMessage = WM_APP + 2;
 constexpr wchar_t kClassName[] = L"PocorinShellWindow";
 constexpr int kIconId = 3;
 
@@ -167,7 +172,7 @@ class Win32Shell final : public PageBackend {
     if (created.error || !created.view) {
       // Nothing can be shown without it (after a failed runtime install, say).
       diag::line("Failed to create the web view: " + errorText(created.error));
-      ExitProcess(1);
+      exitProcess(1);
     }
     webView_ = std::move(created.view);
     RECT client{};
@@ -202,14 +207,6 @@ class Win32Shell final : public PageBackend {
     }
     auto* self = reinterpret_cast<Win32Shell*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
-    if (self->tray_) {
-      try {
-        if (self->tray_->handle(message, wParam, lParam)) return 0;
-      } catch (...) {
-        diag::failed("handling the tray icon");
-        return 0;
-      }
-    }
     switch (message) {
       case kRunQueued:
         self->queue_.runPending();
@@ -237,6 +234,14 @@ class Win32Shell final : public PageBackend {
         return 1;  // no background of its own: the page draws everything
       case WM_CLOSE:
         self->quit();
+        return 0;
+      case WM_QUERYENDSESSION:
+        // The session may end: nothing here stands in its way. The web
+        // view's browser processes end on this message themselves.
+        self->sessionEnding_ = true;
+        return TRUE;
+      case WM_ENDSESSION:
+        self->sessionEnded(wParam != FALSE);
         return 0;
       case WM_DESTROY:
         if (self->tray_) self->tray_->remove();
@@ -294,8 +299,33 @@ class Win32Shell final : public PageBackend {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     auto* icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    tray_ = std::make_unique<Win32Tray>(hwnd_, kTrayMessage, icon, widen(tray.tooltip), *trayMenu_);
-    tray_->add();  // else at the next "TaskbarCreated"
+    tray_ = std::make_unique<Win32Tray>(icon, widen(tray.tooltip), *trayMenu_);
+    tray_->add();  // else at the next "TaskbarCreated", or tried again
+  }
+
+  // Ends the process here and now: the tray icon goes first, or it would stay
+  // in the notification area until the pointer passes over it.
+  [[noreturn]] void exitProcess(UINT code) {
+    if (tray_) tray_->remove();
+    ExitProcess(code);
+  }
+
+  // WM_ENDSESSION: `ending` when the session ends (every program has agreed);
+  // else the end was called off. Once this returns, the system may end the
+  // process at any moment (WM_ENDSESSION's documentation), so everything is
+  // done before: the listener stopped, the icon removed, the window (and
+  // with it the web view) gone, and the run then ends as after a quit.
+  void sessionEnded(bool ending) {
+    if (!ending) {
+      sessionEnding_ = false;
+      // The browser process ended meanwhile and the session goes on: the
+      // program cannot go on without it.
+      if (browserLost_) post([this] { onProcessFailed(WebView::Handlers::Failure::BrowserExited); });
+      return;
+    }
+    if (options().onSessionEnd) options().onSessionEnd();
+    if (tray_) tray_->remove();
+    if (hwnd_) DestroyWindow(hwnd_);
   }
 
   // The displays changed: once the system has told every window, a window
@@ -315,9 +345,17 @@ class Win32Shell final : public PageBackend {
 
   void onProcessFailed(WebView::Handlers::Failure failure) {
     if (failure == WebView::Handlers::Failure::BrowserExited) {
+      // The browser's processes end when the session ends, so this is no
+      // crash then (WebView2Feedback #3700, #3620, #3574): the session's
+      // WM_ENDSESSION ends the program. The browser may hear of the end
+      // before this window does: SM_SHUTTINGDOWN tells it already.
+      browserLost_ = true;
+      if (!hwnd_ || sessionEnding_ || GetSystemMetrics(SM_SHUTTINGDOWN)) return;
+      // The icon goes before the box: behind the box the program is over.
+      if (tray_) tray_->remove();
       MessageBoxW(hwnd_, L"The WebView2 process crashed and the application needs to be restarted.", L"Error",
                   MB_OK | MB_ICONERROR);
-      ExitProcess(static_cast<UINT>(-1));
+      exitProcess(static_cast<UINT>(-1));
     }
     // A renderer that ended or hangs: the window at least becomes visible.
     if (!hwnd_) return;
@@ -346,6 +384,8 @@ class Win32Shell final : public PageBackend {
   std::unique_ptr<TrayMenu> trayMenu_;
   std::unique_ptr<Win32Tray> tray_;
   std::unique_ptr<WebView> webView_;
+  bool sessionEnding_ = false;  // between WM_QUERYENDSESSION and WM_ENDSESSION
+  bool browserLost_ = false;    // the web view's browser process has ended
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "password_focus_windows.hpp"
+#include "password_focus_win32.hpp"
 
 #include <windows.h>
 #include <oleacc.h>
