@@ -384,7 +384,8 @@ function wakeRenderer() {
 //                         texts' font set on the context
 //   drawing.forget()      the canvas no longer shows the last frame: the
 //                         next paint redraws all of it
-//   drawing.partial       false: every paint redraws the whole canvas
+//   drawing.partial       true: each paint redraws only what changed;
+//                         false, the default: the whole canvas
 //   drawing.spare(kind)   a spent 'spark', or a 'key' or 'click' text, to
 //                         be made anew, or undefined
 //   drawing.retire(item)  takes a spark or text that has left its list
@@ -888,8 +889,8 @@ const drawing = (() => {
 
   // --- what changed ------------------------------------------------------------
 
-  // Each frame redraws only where the picture may differ from the frame
-  // before: wherever a spark or text was drawn on that frame or is drawn on
+  // With `partial` set, each frame redraws only where the picture may
+  // differ from the frame before: wherever a spark or text was drawn on that frame or is drawn on
   // this one (all of them move or fade on every frame), and where the cat
   // was and is when its pose or place changed. The rectangle bounding all
   // of these is cleared and everything that reaches into it drawn again,
@@ -897,12 +898,16 @@ const drawing = (() => {
   // elsewhere. (Several rectangles, each cleared and drawn by itself, cost
   // more while the sparks fly: every rectangle draws again each item and
   // layer reaching into it, and the union covers most of the canvas then
-  // anyway; docs/performance.md, "Drawing only what changed".)
+  // anyway.) It is off: in WebKitGTK 2.50 on GTK 3 every later stage
+  // handles the whole window whatever the page redraws (see
+  // markAllChanged), and the clipped drawing cost the engine's main thread
+  // more than the smaller redraw saved (docs/performance.md, "Drawing only
+  // what changed"); the browser suite keeps it drawing the same pixels.
   let lastBoxes = [];           // the sparks' and texts' boxes of the last frame, four numbers each
   let boxes = [];               // this frame's
   const lastCat = { key: '', box: [0, 0, 0, 0] };
   let whole = true;             // the canvas's pixels are not the last frame's: redraw it all
-  let partial = true;           // false: every frame redraws the whole canvas
+  let partial = false;          // true: each frame redraws only what changed
   let notedFrame = -1;
   const damage = { rectangle: null, pixels: 0 };
 

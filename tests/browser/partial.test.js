@@ -81,6 +81,7 @@ async function scriptedRun({ shadows, missText }) {
     };
   }
   drawing.filterBlurs = shadows ? false : null;
+  drawing.partial = true;
 
   // Frame by frame: which action, if any, comes before it.
   const script = [];

@@ -419,9 +419,9 @@ function loadPage(options = {}) {
   );
   vm.runInContext(APP_SOURCE, context, { filename: APP_JS });
   // Each frame redraws the whole canvas, so that every frame's operations
-  // show all that it draws; { partial: true } keeps the page's own redraw
-  // of what changed.
-  if (!options.partial) vm.runInContext('drawing.partial = false;', context);
+  // show all that it draws; { partial: true } has the page redraw only
+  // what changed.
+  vm.runInContext(`drawing.partial = ${Boolean(options.partial)};`, context);
   const readers = new Map();
 
   Object.assign(page, {
