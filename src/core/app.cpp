@@ -11,7 +11,7 @@ constexpr const char* kDevToolsScript =
 constexpr const char* kAboutScript = "if (typeof showAboutDialog === 'function') { showAboutDialog(); }";
 }
 
-WindowSpot windowSpotFor(std::int64_t width, std::int64_t height) {
+shell::Spot windowSpotFor(std::int64_t width, std::int64_t height) {
   // Integer division truncates toward zero: a 299-pixel screen gives 100.
   return {(width - kWindowSize) / 2 + 100, (height - kWindowSize) / 2};
 }
@@ -27,7 +27,7 @@ void App::domReady(shell::Context& ctx) {
     return;
   }
   const shell::Screen& first = list.screens.front();
-  WindowSpot spot = windowSpotFor(first.width, first.height);
+  const shell::Spot spot = windowSpotFor(first.width, first.height);
   ctx.setPosition(spot.x, spot.y);
   hideFromTaskbarImpl();
   startGlobalKeyListener();
@@ -91,7 +91,10 @@ shell::Options App::shellOptions() {
   options.boundObject = "App";
   options.methods = boundMethods();
   // The tray's Close quits as the page's Close does: the listener stopped first.
-  options.tray = {kWindowTitle, kAboutScript, [this] { QuitApp(); }};
+  // The tray menu's words are the page's ("关于作者" and "关闭" in its menu).
+  options.tray = {kWindowTitle, kAboutScript, [this] { QuitApp(); }, {"显示", "隐藏", "关于作者", "关闭"}};
+  // A window brought back onto the screens goes where the ready sequence puts it.
+  options.startSpot = [](const shell::Screen& screen) { return windowSpotFor(screen.width, screen.height); };
   options.onStartup = [this](shell::Context& context) { startup(context); };
   options.onDomReady = [this](shell::Context& context) { domReady(context); };
   // The session ends: the listener stops hearing the user at once (the

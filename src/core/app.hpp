@@ -36,8 +36,8 @@ class App {
   std::vector<shell::BoundMethod> boundMethods();
 
   // What the shell is run with: the window, the menu ("Menu" > "关闭",
-  // Ctrl+Q), the embedded page, the drag property, the bound methods and the
-  // callbacks, all referring to this App.
+  // Ctrl+Q), the embedded page, the drag property, the bound methods, the
+  // tray's menu, the start spot and the callbacks, all referring to this App.
   shell::Options shellOptions();
 
   // Creates, records and starts a new listener; a listener started by an
@@ -64,8 +64,4 @@ class App {
 
 // Where the window goes on a screen of physical size width x height,
 // relative to the work area: right of centre by 100 pixels.
-struct WindowSpot {
-  std::int64_t x;
-  std::int64_t y;
-};
-WindowSpot windowSpotFor(std::int64_t width, std::int64_t height);
+shell::Spot windowSpotFor(std::int64_t width, std::int64_t height);

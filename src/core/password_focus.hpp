@@ -4,6 +4,8 @@
 // no key name goes to the page (keyEvent below).
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +15,28 @@ class PasswordFocus {
   virtual ~PasswordFocus() = default;
   // True while the focused object is a password field; cheap, from any thread.
   virtual bool passwordFocused() const = 0;
+};
+
+// What every platform's follower keeps: a thread of its own follows the focus
+// and writes the answer into a state it shares with the follower (so the
+// thread may outlive it); the follower reads it from any thread.
+class FollowedPasswordFocus : public PasswordFocus {
+ public:
+  struct State {
+    std::atomic<bool> password{false};
+    std::string problem;  // written once, before the follower's constructor returns
+  };
+
+  bool passwordFocused() const final { return state_->password.load(std::memory_order_relaxed); }
+  // Why the focus is not followed, when it is not; empty while it is.
+  std::string problem() const { return state_->problem; }
+
+ protected:
+  FollowedPasswordFocus() = default;
+  const std::shared_ptr<State>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // The event a key heard anywhere becomes: "key:pressed" with its name, or,

@@ -72,13 +72,31 @@ struct MenuItem {
   std::vector<MenuItem> submenu;  // non-empty for a submenu
 };
 
+// The words of the tray icon's menu.
+struct TrayLabels {
+  std::string show;   // the toggle while the window is hidden
+  std::string hide;   // the toggle while it is shown
+  std::string about;
+  std::string close;
+};
+
 // The icon in the system tray (the notification area) and its menu: show or
 // hide the window, the page's About dialog, Close (host/tray.hpp).
 struct TrayOptions {
   std::string tooltip;      // the icon's name; empty: no icon
   std::string aboutScript;  // what the About item runs in the page, the window shown first
   std::function<void()> quit;  // the Close item; runs on the UI thread
+  TrayLabels labels;
 };
+
+// A point from the top-left corner of a screen's work area, in physical pixels.
+struct Spot {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+};
+
+// Where the window starts on `screen`.
+using StartSpot = std::function<Spot(const Screen& screen)>;
 
 struct Options {
   std::string title;
@@ -97,6 +115,9 @@ struct Options {
   std::string boundObject;  // the name the page reaches the methods by ("App")
   std::vector<BoundMethod> methods;
   TrayOptions tray;
+  // Where a window left mostly off the screens comes back to on the primary
+  // screen (host/on_screen.hpp); empty: the work area's top-left corner.
+  StartSpot startSpot;
   // Run once on a task of their own: startup before the first load is
   // served, domReady after every completed load.
   std::function<void(Context&)> onStartup;

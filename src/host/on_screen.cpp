@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "core/app.hpp"
-#include "page_host.hpp"
+#include "page_backend.hpp"
 
 namespace shell {
 
@@ -45,14 +44,14 @@ bool mostlyOnScreen(const Area& given, const std::vector<Area>& workAreas) {
   return covered * 2 >= window.width * window.height;
 }
 
-bool keepOnScreen(PageBackend& backend) {
+bool keepOnScreen(PageBackend& backend, const StartSpot& startSpot) {
   const Desktop desktop = backend.desktop();
   if (desktop.workAreas.empty() || mostlyOnScreen(desktop.window, desktop.workAreas)) return false;
   const ScreenList list = backend.listScreens();
   if (list.error || list.screens.empty()) return false;
   auto primary = std::find_if(list.screens.begin(), list.screens.end(), [](const Screen& s) { return s.isPrimary; });
   const Screen& screen = primary != list.screens.end() ? *primary : list.screens.front();
-  const WindowSpot spot = windowSpotFor(screen.width, screen.height);
+  const Spot spot = startSpot ? startSpot(screen) : Spot{};
   backend.placeOnPrimary(spot.x, spot.y);
   return true;
 }

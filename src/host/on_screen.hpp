@@ -1,13 +1,15 @@
 // Keeping the window on a screen that exists: after screens were added,
 // removed or resized, and whenever the tray shows the window, a window of
-// which less than half lies on the screens' work areas goes back to where the
-// ready sequence puts it (core/app.hpp's windowSpotFor), on the primary
+// which less than half lies on the screens' work areas goes back to its start
+// spot (the options' startSpot, where the program puts it), on the primary
 // screen. The decision is the same on every platform; the backend
 // (PageBackend) tells where the window and the work areas are and moves it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "core/shell.hpp"
 
 namespace shell {
 
@@ -34,9 +36,10 @@ struct Desktop {
 // overlap count once). An empty window counts as its top-left pixel.
 bool mostlyOnScreen(const Area& window, const std::vector<Area>& workAreas);
 
-// On the UI thread: moves the window to the start-up spot on the primary
-// screen (the first one when none is primary) unless it is mostly on screen;
-// true when it moved it. Without a work area or a screen list it does nothing.
-bool keepOnScreen(PageBackend& backend);
+// On the UI thread: moves the window to `startSpot` on the primary screen (the
+// first one when none is primary; without a start spot, the work area's
+// top-left corner) unless it is mostly on screen; true when it moved it.
+// Without a work area or a screen list it does nothing.
+bool keepOnScreen(PageBackend& backend, const StartSpot& startSpot);
 
 }  // namespace shell

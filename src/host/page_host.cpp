@@ -44,14 +44,14 @@ void onTaskOfItsOwn(std::function<void()> task) {
 
 }  // namespace
 
-void PageBackend::deliver(std::string message, EventQueue::Clock::time_point) {
+void PageBackend::deliver(std::string message, Clock::time_point) {
   evaluate(bridge::deliverScript(message));
 }
 
-PageHost::PageHost(const Options& options, PageBackend& backend, probe::Probe* probe)
+PageHost::PageHost(const Options& options, PageBackend& backend, PageWatch* watch)
     : options_(options),
       backend_(backend),
-      probe_(probe),
+      watch_(watch),
       bridge_(options.boundObject, options.methods),
       uiThread_(std::this_thread::get_id()) {
   collectAccelerators(options_.menu);
@@ -99,8 +99,8 @@ void PageHost::runScript(std::string script) {
 }
 
 void PageHost::emit(std::string name, nlohmann::json args) {
-  if (probe_) probe_->event(name);
-  backend_.post([this, message = bridge::eventMessage(name, args), sent = EventQueue::Clock::now()]() mutable {
+  if (watch_) watch_->eventAsked(name);
+  backend_.post([this, message = bridge::eventMessage(name, args), sent = PageBackend::Clock::now()]() mutable {
     backend_.deliver(std::move(message), sent);
   });
 }
@@ -132,10 +132,7 @@ void PageHost::started() {
 void PageHost::finish() { finished_.store(true); }
 
 void PageHost::pageMessage(std::string_view text) {
-  if (probe_ && probe::Probe::isReport(text)) {
-    probe_->report(text);
-    return;
-  }
+  if (watch_ && watch_->takeMessage(text)) return;
   if (!started_ && held_.size() < kMaxHeldMessages) {
     held_.emplace_back(text);
     return;

@@ -14,7 +14,8 @@
 // Beside it, written once too: the tray's menu and actions (tray.hpp) and
 // keeping the window on a screen (on_screen.hpp).
 // A backend (linux/gtk/, windows/) owns the window, the loop and the web view and
-// implements PageBackend: the few primitives the page host needs of it.
+// implements PageBackend (page_backend.hpp): the few primitives the page host
+// needs of it.
 #pragma once
 
 #include <atomic>
@@ -30,58 +31,17 @@
 
 #include "accelerator.hpp"
 #include "bridge.hpp"
-#include "edge.hpp"
-#include "event_queue.hpp"
-#include "on_screen.hpp"
-#include "probe.hpp"
+#include "page_backend.hpp"
+#include "page_watch.hpp"
 #include "core/shell.hpp"
 
 namespace shell {
 
-class PageBackend {
- public:
-  virtual ~PageBackend() = default;
-
-  // Any thread: queues `work` for the UI thread, in order; false (and the
-  // work dropped) once the loop is over.
-  virtual bool post(std::function<void()> work) = 0;
-
-  // The rest on the UI thread.
-  // Runs `script` in the page as it stands.
-  virtual void evaluate(const std::string& script) = 0;
-  // Hands the page one event message (JSON text, sent at `sent`); by
-  // default a script that calls the page runtime with it.
-  virtual void deliver(std::string message, EventQueue::Clock::time_point sent);
-  // The system's own move of the window, or resize from `edge`, following
-  // the pointer while the primary button is held.
-  virtual void beginMove() = 0;
-  virtual void beginResize(Edge edge) = 0;
-  // Ends the loop; the pending run then returns.
-  virtual void quit() = 0;
-  // Shows the window (called once).
-  virtual void show() = 0;
-  virtual ScreenList listScreens() = 0;
-  // As Context::setPosition.
-  virtual void setPosition(std::int64_t x, std::int64_t y) = 0;
-
-  // For the tray (tray.hpp) and the screens' changes (on_screen.hpp).
-  // Whether the window is shown; shows or hides it (a hidden window keeps
-  // its place and its web view's page).
-  virtual bool visible() = 0;
-  virtual void setVisible(bool shown) = 0;
-  // Brings the shown window in front of the others, with the focus.
-  virtual void raise() = 0;
-  // Where the window and the screens' work areas are.
-  virtual Desktop desktop() = 0;
-  // As setPosition, from the top-left corner of the primary screen's work area.
-  virtual void placeOnPrimary(std::int64_t x, std::int64_t y) = 0;
-};
-
 class PageHost final : public Context {
  public:
-  // On the UI thread. `probe` (may be null) takes the page's probe reports.
-  // The backend outlives the page host.
-  PageHost(const Options& options, PageBackend& backend, probe::Probe* probe = nullptr);
+  // On the UI thread. `watch` (may be null) hears of the events asked for
+  // and takes the page's messages that are its own. Both outlive the page host.
+  PageHost(const Options& options, PageBackend& backend, PageWatch* watch = nullptr);
   PageHost(const PageHost&) = delete;
   PageHost& operator=(const PageHost&) = delete;
 
@@ -133,7 +93,7 @@ class PageHost final : public Context {
 
   const Options options_;
   PageBackend& backend_;
-  probe::Probe* probe_;
+  PageWatch* watch_;
   bridge::MethodBridge bridge_;
   std::vector<MenuAccelerator> accelerators_;
   std::thread::id uiThread_;

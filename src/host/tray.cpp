@@ -1,16 +1,17 @@
 #include "tray.hpp"
 
 #include "on_screen.hpp"
-#include "page_host.hpp"
+#include "page_backend.hpp"
 
 namespace shell {
 
-TrayMenu::TrayMenu(const TrayOptions& options, PageBackend& backend) : options_(options), backend_(backend) {}
+TrayMenu::TrayMenu(const Options& options, PageBackend& backend) : options_(options), backend_(backend) {}
 
 std::vector<TrayEntry> TrayMenu::entries() const {
-  return {{TrayCommand::ShowHide, backend_.visible() ? kTrayHide : kTrayShow},
-          {TrayCommand::About, kTrayAbout},
-          {TrayCommand::Close, kTrayClose}};
+  const TrayLabels& labels = options_.tray.labels;
+  return {{TrayCommand::ShowHide, backend_.visible() ? labels.hide : labels.show},
+          {TrayCommand::About, labels.about},
+          {TrayCommand::Close, labels.close}};
 }
 
 void TrayMenu::choose(TrayCommand command) {
@@ -24,10 +25,10 @@ void TrayMenu::choose(TrayCommand command) {
       return;
     case TrayCommand::About:
       bringBack();
-      if (!options_.aboutScript.empty()) backend_.evaluate(options_.aboutScript);
+      if (!options_.tray.aboutScript.empty()) backend_.evaluate(options_.tray.aboutScript);
       return;
     case TrayCommand::Close:
-      if (options_.quit) options_.quit();
+      if (options_.tray.quit) options_.tray.quit();
       return;
   }
 }
@@ -36,7 +37,7 @@ void TrayMenu::clicked() { bringBack(); }
 
 void TrayMenu::bringBack() {
   if (!backend_.visible()) backend_.setVisible(true);
-  keepOnScreen(backend_);
+  keepOnScreen(backend_, options_.startSpot);
   backend_.raise();
 }
 

@@ -1,4 +1,5 @@
-// The tray icon's menu and what its items do, the same on every platform:
+// The tray icon's menu and what its items do, the same on every platform
+// (the words are the options' labels):
 //   show / hide  a toggle: hides the shown window, or shows the hidden one
 //                (back on a screen, in front of the others);
 //   About        the page's own About dialog, the window shown first;
@@ -27,16 +28,10 @@ struct TrayEntry {
   std::string label;
 };
 
-// The menu's labels, in the page's words (its menu says "关于作者" and "关闭").
-inline constexpr const char* kTrayShow = "显示";
-inline constexpr const char* kTrayHide = "隐藏";
-inline constexpr const char* kTrayAbout = "关于作者";
-inline constexpr const char* kTrayClose = "关闭";
-
 class TrayMenu {
  public:
-  // Both outlive the menu.
-  TrayMenu(const TrayOptions& options, PageBackend& backend);
+  // The tray's options and the start spot are `options`'. Both outlive the menu.
+  TrayMenu(const Options& options, PageBackend& backend);
 
   // The items in order; the toggle's label says what it will do now.
   std::vector<TrayEntry> entries() const;
@@ -46,7 +41,7 @@ class TrayMenu {
  private:
   void bringBack();
 
-  const TrayOptions& options_;
+  const Options& options_;
   PageBackend& backend_;
 };
 

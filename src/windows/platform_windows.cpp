@@ -18,7 +18,10 @@
 namespace {
 
 std::shared_ptr<KeyboardManager> newListener() {
-  SessionLock& lock = SessionLock::forProcess();
+  // After a resume or an unlock the listener that serves the hooks sets them
+  // again: Windows may have removed them meanwhile.
+  SessionLock& lock = SessionLock::forProcess(
+      [](bool afterResume) { rearmActiveHooks(afterResume ? HookRearm::resume : HookRearm::unlock); });
   static std::once_flag said;
   std::call_once(said, [&lock] {
     if (!lock.problem().empty()) diag::line("[Windows] Not pausing input while the session is locked: " + lock.problem());

@@ -9,7 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ROOT, sideBySideScript, startBrowser } = require('./fixture');
+const { ROOT, picturesScript, startBrowser } = require('./fixture');
 
 const STUB = path.join(__dirname, 'stub-runtime.js');
 const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'drawing');
@@ -33,7 +33,7 @@ async function openPage(dpr) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.addInitScript({ path: STUB });
-  await page.addInitScript({ content: sideBySideScript() });
+  await page.addInitScript({ content: picturesScript() });
   // The same random numbers on every run.
   await page.addInitScript(() => {
     let state = 12345;
@@ -57,12 +57,10 @@ async function act(page, keys, gap = 100) {
   }
 }
 
-// The canvas drawn from the same state both ways and compared in the page:
-// over premultiplied RGBA (the page is composited onto the desktop, so a
-// nearly transparent pixel's colour counts for as little as it shows), the
-// mean absolute difference per channel, the worst one, and the pixels with
-// a channel off by more than 16 of 255. Also a PNG of straightforward | fast
-// | difference x 8 on a checkerboard, so that transparency shows.
+// The canvas drawn from the same state both ways and compared in the page
+// (fixture.js's pixelDifference, a channel off by more than 16 of 255 counted
+// as off). Also a PNG of straightforward | fast | difference x 8 on a
+// checkerboard, so that transparency shows.
 // With `shadows`, the fast drawing casts the sparks' halos as shadows of
 // their layers, as in WebKitGTK, whose canvas filter does not blur.
 async function drawBothWays(page, shadows) {
@@ -77,31 +75,12 @@ async function drawBothWays(page, shadows) {
     drawing.filterBlurs = null;
     const fast = read();
 
-    const a = plain.data;
-    const b = fast.data;
     const diff = new ImageData(canvas.width, canvas.height);
-    let sum = 0;
-    let worst = 0;
-    let off = 0;
-    for (let i = 0; i < a.length; i += 4) {
-      let far = 0;
-      for (let c = 0; c < 4; c++) {
-        const pa = c === 3 ? a[i + 3] : a[i + c] * a[i + 3] / 255;
-        const pb = c === 3 ? b[i + 3] : b[i + c] * b[i + 3] / 255;
-        const d = Math.abs(pa - pb);
-        sum += d;
-        worst = Math.max(worst, d);
-        far = Math.max(far, d);
-      }
-      if (far > 16) off++;
-      diff.data[i] = diff.data[i + 1] = diff.data[i + 2] = Math.min(255, far * 8);
-      diff.data[i + 3] = 255;
-    }
-
+    const { mean, worst, off } = pixelDifference(plain, fast, 16, diff);
     return {
-      mean: sum / a.length,
+      mean,
       worst,
-      within: 1 - off / (a.length / 4),
+      within: 1 - off / (canvas.width * canvas.height),
       off,
       halos: drawing.inspect().halo.count,
       png: sideBySide([plain, fast, diff]),

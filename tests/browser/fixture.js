@@ -43,7 +43,39 @@ async function startBrowser() {
   return { base, browser, close };
 }
 
-// In the page (defined there as `sideBySide` by sideBySideScript()): the images
+// In the page (defined there by picturesScript()): how far the ImageData `b`
+// is from `a` of the same size, over premultiplied RGBA (the page is
+// composited onto the desktop, so a nearly transparent pixel's colour counts
+// for as little as it shows): the mean absolute difference per channel, the
+// worst one, and the pixels with a channel off by more than `over` of 255.
+// Into `diff` (an ImageData of that size, when given) goes each pixel's
+// worst difference x 8, in grey.
+function pixelDifference(a, b, over, diff) {
+  const pa = a.data;
+  const pb = b.data;
+  let sum = 0;
+  let worst = 0;
+  let off = 0;
+  for (let i = 0; i < pa.length; i += 4) {
+    let far = 0;
+    for (let c = 0; c < 4; c++) {
+      const va = c === 3 ? pa[i + 3] : pa[i + c] * pa[i + 3] / 255;
+      const vb = c === 3 ? pb[i + 3] : pb[i + c] * pb[i + 3] / 255;
+      const d = Math.abs(va - vb);
+      sum += d;
+      worst = Math.max(worst, d);
+      far = Math.max(far, d);
+    }
+    if (far > over) off++;
+    if (diff) {
+      diff.data[i] = diff.data[i + 1] = diff.data[i + 2] = Math.min(255, far * 8);
+      diff.data[i + 3] = 255;
+    }
+  }
+  return { mean: sum / pa.length, worst, off };
+}
+
+// In the page (defined there by picturesScript()): the images
 // (ImageData of one size) side by side, 8 px apart, on a checkerboard so that
 // transparency shows; the PNG's bytes in base64.
 function sideBySide(images) {
@@ -67,6 +99,11 @@ function sideBySide(images) {
   });
   return out.toDataURL('image/png').split(',')[1];
 }
-const sideBySideScript = () => `globalThis.sideBySide = ${sideBySide.toString()};`;
+// A script that defines pixelDifference and sideBySide in a page (an init
+// script, or the start of one run in WebKitGTK); sideBySideScript is its
+// older name.
+const picturesScript = () =>
+  `globalThis.pixelDifference = ${pixelDifference.toString()};\nglobalThis.sideBySide = ${sideBySide.toString()};`;
+const sideBySideScript = picturesScript;
 
-module.exports = { ROOT, sideBySideScript, startBrowser };
+module.exports = { ROOT, picturesScript, sideBySideScript, startBrowser };

@@ -14,7 +14,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { ROOT, sideBySideScript, startBrowser } = require('./fixture');
+const { ROOT, picturesScript, startBrowser } = require('./fixture');
 
 const STUB = path.join(__dirname, 'stub-runtime.js');
 const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'poses');
@@ -40,10 +40,9 @@ test.after(async () => {
 
 // In the page: the canvas as the page draws the pose (its fast drawing, as
 // shipped, and its straightforward one), against the cat drawn straight from
-// a full-size image loaded anew; over premultiplied RGBA, the mean and worst
-// absolute difference per channel and the pixels with a channel off by more
-// than 8 of 255. `side` and `quality`, when given, remake the page's pose
-// at that side first.
+// a full-size image loaded anew, by fixture.js's pixelDifference (a channel
+// off by more than 8 of 255 counted as off). `side` and `quality`, when
+// given, remake the page's pose at that side first.
 async function comparePose({ pose, shake, side, quality, picture }) {
   {
     const full = new Image();
@@ -75,30 +74,8 @@ async function comparePose({ pose, shake, side, quality, picture }) {
     ctx.restore();
     const before = read();
 
-    const measure = (a, b, diff) => {
-      let sum = 0;
-      let worst = 0;
-      let off = 0;
-      for (let i = 0; i < a.length; i += 4) {
-        let far = 0;
-        for (let c = 0; c < 4; c++) {
-          const pa = c === 3 ? a[i + 3] : a[i + c] * a[i + 3] / 255;
-          const pb = c === 3 ? b[i + 3] : b[i + c] * b[i + 3] / 255;
-          const d = Math.abs(pa - pb);
-          sum += d;
-          worst = Math.max(worst, d);
-          far = Math.max(far, d);
-        }
-        if (far > 8) off++;
-        if (diff) {
-          diff.data[i] = diff.data[i + 1] = diff.data[i + 2] = Math.min(255, far * 8);
-          diff.data[i + 3] = 255;
-        }
-      }
-      return { mean: sum / a.length, worst, off };
-    };
     const diff = new ImageData(canvas.width, canvas.height);
-    const result = { fast: measure(before.data, fast.data, diff), plain: measure(before.data, plain.data) };
+    const result = { fast: pixelDifference(before, fast, 8, diff), plain: pixelDifference(before, plain, 8) };
     if (picture) result.png = sideBySide([before, fast, diff]);
     return result;
   }
@@ -114,7 +91,7 @@ async function openPage(dpr) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.addInitScript({ path: STUB });
-  await page.addInitScript({ content: sideBySideScript() });
+  await page.addInitScript({ content: picturesScript() });
   await page.goto(base, { waitUntil: 'load' });
   await page.waitForFunction(() => Object.values(poses).every(Boolean));
   return { context, page, errors };
@@ -183,7 +160,7 @@ const WEBKITGTK = spawnSync(PYTHON, ['-c', "import gi; gi.require_version('WebKi
 for (const dpr of [1, 2]) {
   test(`in WebKitGTK each pose drawn from its canvas gives the full-size image's pixels (pixel ratio ${dpr})`,
     { skip: !WEBKITGTK && 'no WebKitGTK for Python here' }, (t) => {
-      const script = `${sideBySideScript()}
+      const script = `${picturesScript()}
         const compare = ${comparePose.toString()};
         const results = [];
         for (const pose of ${JSON.stringify(POSES)}) {

@@ -6,12 +6,16 @@
 
 #include "user32_sim.hpp"
 
+#include "windows/win32/taskbar_list.hpp"
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -96,20 +100,96 @@ struct Desktop {
 
   std::map<DWORD, std::wstring> errorTexts = defaultErrorTexts();
   std::vector<Call> calls;
+  std::set<DWORD> gone;  // threads that have ended
 };
 
+// Never destroyed: listener threads may still end (and tell the desktop)
+// while the test program exits.
 Desktop& desktop() {
-  static Desktop instance;
+  static Desktop& instance = *new Desktop;
   return instance;
+}
+
+void threadEnded(DWORD thread) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  d.gone.insert(thread);
+  // A new thread may get the ended one's std::thread::id: it is a new thread here too.
+  std::erase_if(d.threadIds, [thread](const auto& entry) { return entry.second == thread; });
+  d.changed.notify_all();
+}
+
+// ---- processes, the taskbar, COM and time: the state (see user32_sim.hpp) ----
+// Kept apart from Desktop and guarded by its lock.
+
+struct ShellWindow {
+  DWORD process = user32sim::kThisProcess;
+  bool visible = true;
+  bool button = false;
+};
+
+struct Timer {
+  DWORD thread = 0;
+  UINT_PTR id = 0;
+};
+
+struct ShellSide {
+  std::map<std::uintptr_t, ShellWindow> windows;
+  HRESULT taskbarListFailure = S_OK;
+  std::map<DWORD, int> comInitialised;  // per thread: CoInitializeEx calls not yet balanced
+  DWORD tick = 0x00100000;
+  DWORD lastInput = 0x00100000;
+  std::vector<Timer> timers;
+  UINT_PTR nextTimer = 0x7100;
+};
+
+ShellSide& side() {
+  static ShellSide& instance = *new ShellSide;  // never destroyed, as the desktop
+  return instance;
+}
+
+// Explorer's rule ("Managing Taskbar Buttons", Windows documentation): "The
+// Shell creates a button on the taskbar whenever an application creates a
+// window that isn't owned", none for an unowned window with WS_EX_TOOLWINDOW,
+// and "If you want to dynamically change a window's style to one that doesn't
+// support visible taskbar buttons, you must hide the window first (by calling
+// ShowWindow with SW_HIDE), change the window style, and then show the
+// window." So the style is read when the window is shown, and a shown
+// window's button goes only when it is hidden, destroyed or its tab deleted.
+void setShown(const Window& w, bool shown) {
+  ShellWindow& state = side().windows[w.id];
+  if (shown && !state.visible) state.button = w.parent == nullptr && !(w.exStyle & WS_EX_TOOLWINDOW);
+  if (!shown) state.button = false;
+  state.visible = shown;
+}
+
+void windowCreated(const Window& w) {
+  ShellWindow& state = side().windows[w.id];
+  state.visible = false;
+  setShown(w, true);
 }
 
 thread_local DWORD lastError = ERROR_SUCCESS;
 
 // The helpers below expect the desktop's lock to be held.
 
+void threadEnded(DWORD thread);
+
+// Tells the desktop when a thread that called into it ends.
+struct ThreadEnd {
+  DWORD thread = 0;
+  ~ThreadEnd() {
+    if (thread != 0) threadEnded(thread);
+  }
+};
+
 DWORD currentThread(Desktop& d) {
   auto [entry, added] = d.threadIds.try_emplace(std::this_thread::get_id(), d.nextThread);
-  if (added) d.nextThread += 4;
+  if (added) {
+    d.nextThread += 4;
+    thread_local ThreadEnd end;
+    end.thread = entry->second;
+  }
   return entry->second;
 }
 
@@ -132,7 +212,8 @@ bool ownsHook(const Desktop& d, DWORD thread) {
 }
 
 bool settled(const Desktop& d) {
-  return std::none_of(d.queues.begin(), d.queues.end(), [](const auto& entry) {
+  return std::none_of(d.queues.begin(), d.queues.end(), [&d](const auto& entry) {
+    if (d.gone.count(entry.first)) return false;  // nothing more to wait for
     const Queue& q = entry.second;
     bool quitPending = std::any_of(q.items.begin(), q.items.end(),
                                    [](const auto& item) { return std::holds_alternative<Posted>(item); });
@@ -144,6 +225,7 @@ std::optional<LRESULT> deliver(const std::shared_ptr<HookCall>& call, int type, 
                                std::chrono::milliseconds timeout) {
   Desktop& d = desktop();
   std::unique_lock guard(d.lock);
+  side().lastInput = side().tick;  // the session saw the input, whoever hears it
   auto newest = std::find_if(d.hooks.rbegin(), d.hooks.rend(), [type](const Hook& h) { return h.type == type; });
   if (newest == d.hooks.rend()) return std::nullopt;
   call->proc = newest->proc;
@@ -254,7 +336,7 @@ BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM l
   record(d, "PostThreadMessageW",
          {idThread, Msg, static_cast<std::int64_t>(wParam), static_cast<std::int64_t>(lParam)});
   auto queue = d.queues.find(idThread);
-  if (queue == d.queues.end()) {
+  if (queue == d.queues.end() || d.gone.count(idThread)) {  // no queue, or its thread has ended
     lastError = ERROR_INVALID_THREAD_ID;
     return FALSE;
   }
@@ -333,10 +415,13 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
   Desktop& d = desktop();
   std::lock_guard guard(d.lock);
   record(d, "SetWindowPos", {arg(hWnd), arg(hWndInsertAfter), X, Y, cx, cy, uFlags});
-  if (!findWindow(d, hWnd)) {
+  Window* w = findWindow(d, hWnd);
+  if (!w) {
     lastError = ERROR_INVALID_WINDOW_HANDLE;
     return FALSE;
   }
+  if (uFlags & SWP_SHOWWINDOW) setShown(*w, true);
+  if (uFlags & SWP_HIDEWINDOW) setShown(*w, false);
   return TRUE;
 }
 
@@ -371,6 +456,211 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, 
   return static_cast<DWORD>(text->second.size());
 }
 
+// ---- processes, the taskbar, COM and time, as the code under test sees them ----
+
+namespace {
+
+constexpr DWORD kWindowThread = 0x4D0;  // the thread that "created" every window
+const HANDLE kCurrentThreadPseudoHandle = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
+
+// The shell's taskbar list. "HrInit ... must be called before any other
+// ITaskbarList methods can be called" (Windows documentation, ITaskbarList::
+// HrInit): before it, DeleteTab fails and the button stays.
+class SimTaskbarList final : public win32::TaskbarList {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_FAIL;
+    if (iid == IID_IUnknown || iid == win32::kIidTaskbarList) {
+      AddRef();
+      *out = static_cast<win32::TaskbarList*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --references_;
+    {
+      Desktop& d = desktop();
+      std::lock_guard guard(d.lock);
+      record(d, "ITaskbarList::Release", {static_cast<std::int64_t>(left)});
+    }
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE HrInit() override {
+    Desktop& d = desktop();
+    std::lock_guard guard(d.lock);
+    record(d, "ITaskbarList::HrInit", {});
+    initialised_ = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddTab(HWND hwnd) override { return tab("ITaskbarList::AddTab", hwnd, true); }
+  HRESULT STDMETHODCALLTYPE DeleteTab(HWND hwnd) override { return tab("ITaskbarList::DeleteTab", hwnd, false); }
+  HRESULT STDMETHODCALLTYPE ActivateTab(HWND hwnd) override { return other("ITaskbarList::ActivateTab", hwnd); }
+  HRESULT STDMETHODCALLTYPE SetActiveAlt(HWND hwnd) override { return other("ITaskbarList::SetActiveAlt", hwnd); }
+
+ private:
+  ~SimTaskbarList() = default;
+  HRESULT tab(const char* name, HWND hwnd, bool add) {
+    Desktop& d = desktop();
+    std::lock_guard guard(d.lock);
+    record(d, name, {arg(hwnd)});
+    if (!initialised_) return E_FAIL;
+    if (Window* w = findWindow(d, hwnd)) side().windows[w->id].button = add;
+    return S_OK;
+  }
+  HRESULT other(const char* name, HWND hwnd) {
+    Desktop& d = desktop();
+    std::lock_guard guard(d.lock);
+    record(d, name, {arg(hwnd)});
+    return initialised_ ? S_OK : E_FAIL;
+  }
+  std::atomic<ULONG> references_{1};
+  bool initialised_ = false;
+};
+
+}  // namespace
+
+HRESULT WINAPI CoInitializeEx(void* pvReserved, DWORD dwCoInit) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  record(d, "CoInitializeEx", {arg(pvReserved), dwCoInit});
+  int& open = side().comInitialised[currentThread(d)];
+  ++open;
+  return open == 1 ? S_OK : S_FALSE;  // S_FALSE: already initialised on this thread, still to be balanced
+}
+
+void WINAPI CoUninitialize() {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  record(d, "CoUninitialize", {});
+  int& open = side().comInitialised[currentThread(d)];
+  if (open > 0) --open;
+}
+
+HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, void** ppv) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  record(d, "CoCreateInstance", {arg(pUnkOuter), dwClsContext});
+  if (ppv == nullptr) return E_FAIL;
+  *ppv = nullptr;
+  // "CO_E_NOTINITIALIZED: CoInitialize has not been called" (CoCreateInstance's documented results).
+  if (side().comInitialised[currentThread(d)] == 0) return CO_E_NOTINITIALIZED;
+  if (!(rclsid == win32::kClsidTaskbarList) || !(dwClsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+  if (FAILED(side().taskbarListFailure)) return side().taskbarListFailure;
+  if (!(riid == win32::kIidTaskbarList) && !(riid == IID_IUnknown)) return E_NOINTERFACE;
+  *ppv = static_cast<win32::TaskbarList*>(new SimTaskbarList());
+  return S_OK;
+}
+
+HWND WINAPI FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass, LPCWSTR lpszWindow) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  std::wstring title = lpszWindow ? lpszWindow : L"";
+  record(d, "FindWindowExW", {arg(hWndParent), arg(hWndChildAfter), arg(lpszClass), arg(lpszWindow)}, title);
+  if (hWndParent != nullptr || lpszClass != nullptr) return nullptr;  // only the desktop's children, no classes
+  auto from = d.windows.begin();
+  if (hWndChildAfter != nullptr) {
+    auto id = reinterpret_cast<std::uintptr_t>(hWndChildAfter);
+    from = std::find_if(d.windows.begin(), d.windows.end(), [id](const Window& w) { return w.id == id; });
+    if (from == d.windows.end()) {
+      lastError = ERROR_INVALID_WINDOW_HANDLE;
+      return nullptr;
+    }
+    ++from;
+  }
+  for (auto w = from; w != d.windows.end(); ++w) {
+    if (w->parent == nullptr && (lpszWindow == nullptr || w->title == title)) return handleOf(w->id);
+  }
+  return nullptr;
+}
+
+DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  record(d, "GetWindowThreadProcessId", {arg(hWnd)});
+  const Window* w = findWindow(d, hWnd);
+  if (!w) {
+    lastError = ERROR_INVALID_WINDOW_HANDLE;
+    return 0;
+  }
+  if (lpdwProcessId) *lpdwProcessId = side().windows[w->id].process;
+  return kWindowThread;
+}
+
+BOOL WINAPI IsWindowVisible(HWND hWnd) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  record(d, "IsWindowVisible", {arg(hWnd)});
+  const Window* w = findWindow(d, hWnd);
+  return w && side().windows[w->id].visible ? TRUE : FALSE;
+}
+
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  record(d, "SetTimer", {arg(hWnd), static_cast<std::int64_t>(nIDEvent), uElapse,
+                         static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(lpTimerFunc))});
+  if (hWnd != nullptr) {  // window timers are not modelled
+    lastError = ERROR_INVALID_WINDOW_HANDLE;
+    return 0;
+  }
+  // With no window, nIDEvent is ignored and a new id made (SetTimer's documentation).
+  Timer timer{currentThread(d), side().nextTimer++};
+  side().timers.push_back(timer);
+  return timer.id;
+}
+
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  record(d, "KillTimer", {arg(hWnd), static_cast<std::int64_t>(uIDEvent)});
+  auto& timers = side().timers;
+  auto found = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.id == uIDEvent; });
+  if (hWnd != nullptr || found == timers.end()) {
+    lastError = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
+  timers.erase(found);
+  return TRUE;
+}
+
+BOOL WINAPI GetLastInputInfo(LASTINPUTINFO* plii) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  record(d, "GetLastInputInfo", {plii ? static_cast<std::int64_t>(plii->cbSize) : -1});
+  // "cbSize ... must be set to sizeof(LASTINPUTINFO)" (LASTINPUTINFO's documentation).
+  if (plii == nullptr || plii->cbSize != sizeof(LASTINPUTINFO)) {
+    lastError = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
+  plii->dwTime = side().lastInput;
+  return TRUE;
+}
+
+DWORD WINAPI GetCurrentProcessId() { return user32sim::kThisProcess; }
+
+HANDLE WINAPI GetCurrentThread() { return kCurrentThreadPseudoHandle; }
+
+BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  record(d, "SetThreadPriority", {arg(hThread), nPriority});
+  if (hThread != kCurrentThreadPseudoHandle) {  // other threads' handles are not modelled
+    lastError = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WINAPI GetTickCount() {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  return side().tick;
+}
+
 // ---- what tests drive ----
 
 namespace user32sim {
@@ -379,7 +669,13 @@ bool reset(std::chrono::milliseconds grace) {
   Desktop& d = desktop();
   std::unique_lock guard(d.lock);
   for (auto& [thread, queue] : d.queues) {
-    if (queue.waiting || ownsHook(d, thread)) queue.items.emplace_back(Posted{WM_QUIT, 0, 0});
+    // A thread that has a quit message coming (a listener's Stop posts one)
+    // gets no second: it would stay queued once the thread has gone.
+    const bool quitComing = std::any_of(queue.items.begin(), queue.items.end(), [](const auto& item) {
+      const auto* posted = std::get_if<Posted>(&item);
+      return posted && posted->message == WM_QUIT;
+    });
+    if ((queue.waiting || ownsHook(d, thread)) && !quitComing && !d.gone.count(thread)) queue.items.emplace_back(Posted{WM_QUIT, 0, 0});
   }
   d.changed.notify_all();
   bool left = d.changed.wait_for(guard, grace, [&] { return settled(d); });
@@ -389,9 +685,12 @@ bool reset(std::chrono::milliseconds grace) {
   d.installFailures.clear();
   d.unhookFailures.clear();
   d.nextHookResult = kDefaultNextHookResult;
-  std::erase_if(d.queues, [](const auto& entry) { return !entry.second.waiting && entry.second.items.empty(); });
+  std::erase_if(d.queues, [&d](const auto& entry) {
+    return d.gone.count(entry.first) || (!entry.second.waiting && entry.second.items.empty());
+  });
   d.errorTexts = defaultErrorTexts();
   d.calls.clear();
+  side() = ShellSide{};
   return left;
 }
 
@@ -401,6 +700,7 @@ HWND createWindow(std::wstring title, HWND parent, LONG exStyle, Rect area) {
   Window w{d.nextWindow, std::move(title), parent, exStyle, area};
   d.nextWindow += 0x10;
   d.windows.push_back(std::move(w));
+  windowCreated(d.windows.back());
   return handleOf(d.windows.back().id);
 }
 
@@ -409,6 +709,7 @@ void destroyWindow(HWND window) {
   std::lock_guard guard(d.lock);
   auto id = reinterpret_cast<std::uintptr_t>(window);
   std::erase_if(d.windows, [id](const Window& w) { return w.id == id; });
+  side().windows.erase(id);
 }
 
 LONG exStyleOf(HWND window) {
@@ -532,6 +833,75 @@ void clearCalls() {
   Desktop& d = desktop();
   std::lock_guard guard(d.lock);
   d.calls.clear();
+}
+
+// ---- processes, the taskbar, COM and time: what tests drive ----
+
+void setWindowProcess(HWND window, DWORD process) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  if (const Window* w = findWindow(d, window)) side().windows[w->id].process = process;
+}
+
+void showWindow(HWND window, bool shown) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  if (const Window* w = findWindow(d, window)) setShown(*w, shown);
+}
+
+bool hasTaskbarButton(HWND window) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  const Window* w = findWindow(d, window);
+  return w && side().windows[w->id].button;
+}
+
+void failTaskbarList(HRESULT result) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  side().taskbarListFailure = result;
+}
+
+int comInitialisationsOpen() {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  int open = 0;
+  for (const auto& [thread, count] : side().comInitialised) open += count;
+  return open;
+}
+
+void advanceClock(std::chrono::milliseconds by) {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  side().tick += static_cast<DWORD>(by.count());
+}
+
+DWORD tickCount() {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  return side().tick;
+}
+
+void dropHooks() {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  d.hooks.clear();
+}
+
+std::size_t fireTimers() {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  for (const Timer& timer : side().timers) {
+    d.queues[timer.thread].items.emplace_back(Posted{WM_TIMER, timer.id, 0});
+  }
+  d.changed.notify_all();
+  return side().timers.size();
+}
+
+std::size_t timersSet() {
+  Desktop& d = desktop();
+  std::lock_guard guard(d.lock);
+  return side().timers.size();
 }
 
 }  // namespace user32sim

@@ -17,6 +17,18 @@
 //   runs queued hook calls, and returns posted messages (0 for WM_QUIT).
 // - Errors: failures set the thread's last error; FormatMessageW knows the
 //   texts registered with setErrorText (a few common ones by default).
+// - Processes: every window belongs to this process unless a test gives it
+//   to another; FindWindowExW walks the top-level windows oldest first.
+// - The taskbar, as Explorer keeps it: a window gets a button when it is
+//   shown unowned and without WS_EX_TOOLWINDOW, and loses it only when it is
+//   hidden, destroyed or its tab deleted through ITaskbarList; a change of
+//   style alone (SWP_FRAMECHANGED included) leaves the button as it is.
+// - COM: CoCreateInstance knows CLSID_TaskbarList only, and only on a thread
+//   that has called CoInitializeEx.
+// - Time and input: a tick count that tests move on, the session's last
+//   input (every delivered event, heard by a hook or not, sets it), thread
+//   timers that tests fire, and hooks that tests drop without a word, as
+//   Windows drops a hook whose procedure answered too late.
 #pragma once
 
 #ifdef _WIN32
@@ -92,6 +104,35 @@ bool waitUntilWaiting(DWORD thread, bool waiting, std::chrono::milliseconds time
 // Errors: the text FormatMessageW gives for `code`, as the system words it
 // (with its trailing line break). An empty text makes the code unknown.
 void setErrorText(DWORD code, std::wstring text);
+
+// ---- processes, the taskbar and COM ----
+
+// The process id GetCurrentProcessId answers, and one of another program.
+inline constexpr DWORD kThisProcess = 0x1D00;
+inline constexpr DWORD kOtherProcess = 0x2E00;
+void setWindowProcess(HWND window, DWORD process);
+// Windows are created shown. Showing or hiding one updates its button as
+// Explorer does.
+void showWindow(HWND window, bool shown);
+bool hasTaskbarButton(HWND window);
+// Makes CoCreateInstance of the taskbar list fail with `result` (S_OK clears it).
+void failTaskbarList(HRESULT result);
+// COM initialisations (CoInitializeEx calls that succeeded) not yet balanced
+// by CoUninitialize, over all threads.
+int comInitialisationsOpen();
+
+// ---- time, input and hooks Windows removed ----
+
+// GetTickCount's answer; moves only when told.
+void advanceClock(std::chrono::milliseconds by);
+DWORD tickCount();
+// Removes every installed hook without telling its owner: the hooks are no
+// longer called, and UnhookWindowsHookEx of them fails (invalid handle).
+void dropHooks();
+// Queues WM_TIMER for every timer set with SetTimer and not yet killed.
+// Returns how many it queued.
+std::size_t fireTimers();
+std::size_t timersSet();
 
 // The record of calls, oldest first; optionally only those of one function.
 std::vector<Call> calls();

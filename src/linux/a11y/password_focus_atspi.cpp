@@ -213,13 +213,13 @@ struct AtspiPasswordFocus::Loop {
 };
 
 AtspiPasswordFocus::AtspiPasswordFocus(std::string busAddress)
-    : state_(std::make_shared<State>()), loop_(std::make_shared<Loop>()) {
-  loop_->state = state_;
+    : loop_(std::make_shared<Loop>()) {
+  loop_->state = state();
   loop_->context = g_main_context_new();
   loop_->loop = g_main_loop_new(loop_->context, FALSE);
   loop_->self = loop_;
   auto run = [loop = loop_, busAddress = std::move(busAddress)] { loop->run(busAddress); };
-  if (!linuxinput::startLoopThread(loop_, std::move(run))) state_->problem = "no accessibility bus";
+  if (!linuxinput::startLoopThread(loop_, std::move(run))) state()->problem = "no accessibility bus";
 }
 
 AtspiPasswordFocus::~AtspiPasswordFocus() {

@@ -17,7 +17,6 @@
 // left behind announces that its field lost the focus.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -25,7 +24,7 @@
 
 namespace linuxa11y {
 
-class AtspiPasswordFocus final : public PasswordFocus {
+class AtspiPasswordFocus final : public FollowedPasswordFocus {
  public:
   // `busAddress`: the accessibility bus; empty to find it as AT-SPI programs
   // do ($AT_SPI_BUS_ADDRESS, else org.a11y.Bus on the session bus). Returns
@@ -35,19 +34,11 @@ class AtspiPasswordFocus final : public PasswordFocus {
   AtspiPasswordFocus& operator=(const AtspiPasswordFocus&) = delete;
   ~AtspiPasswordFocus() override;
 
-  bool passwordFocused() const override { return state_->password.load(std::memory_order_relaxed); }
-  // Why the focus is not followed, when it is not: "no accessibility bus",
-  // "no accessibility registry"; empty while it is.
-  std::string problem() const { return state_->problem; }
-
-  struct State {
-    std::atomic<bool> password{false};
-    std::string problem;  // written once, before the constructor returns
-  };
+  // problem(), when the focus is not followed: "no accessibility bus", "no
+  // accessibility registry".
 
  private:
   struct Loop;
-  std::shared_ptr<State> state_;
   std::shared_ptr<Loop> loop_;
 };
 

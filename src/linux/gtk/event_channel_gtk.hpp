@@ -20,8 +20,8 @@
 #include <memory>
 #include <string>
 
-#include "host/event_queue.hpp"
-#include "host/probe.hpp"
+#include "event_queue.hpp"
+#include "probe.hpp"
 
 namespace shell {
 

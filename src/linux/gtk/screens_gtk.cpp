@@ -126,7 +126,7 @@ void GtkShell::screensChanged() {
     auto& shell = *static_cast<GtkShell*>(self);
     shell.screensPending_ = false;
     try {
-      if (shell.visible()) keepOnScreen(shell);
+      if (shell.visible()) keepOnScreen(shell, shell.options().startSpot);
     } catch (...) {
       diag::failed("keeping the window on a screen");
     }

@@ -25,6 +25,7 @@
 #include "core/diag.hpp"
 #include "host/shell_store.hpp"
 #include "linux/x11/properties.hpp"
+#include "linux/x11/window_tree.hpp"
 #include "load_order.hpp"
 #include "own_pointer_gtk.hpp"
 
@@ -96,6 +97,7 @@ Error GtkShell::run() {
   host_.finish();
   tray_.reset();
   events_.reset();
+  setOwnWindow(0);
   gtk_widget_destroy(window_);
   window_ = nullptr;
   view_ = nullptr;
@@ -129,6 +131,9 @@ Error GtkShell::buildWindow(GtkWidget* view) {
   gtk_container_add(GTK_CONTAINER(window_), view);
   linuxinput::watchOwnPointer(window_, view);  // for the evdev listener's outside test
   gtk_widget_realize(window_);
+  // Taskbar hiding and the click test act on this window only, never on
+  // another client's window that happens to share the title.
+  if (GdkWindow* own = gtk_widget_get_window(window_); own && GDK_IS_X11_WINDOW(own)) setOwnWindow(GDK_WINDOW_XID(own));
   centreOnWorkArea();
   watchScreens();
   return std::nullopt;
@@ -137,7 +142,7 @@ Error GtkShell::buildWindow(GtkWidget* view) {
 void GtkShell::startTray() {
   const TrayOptions& tray = options().tray;
   if (tray.tooltip.empty()) return;
-  trayMenu_ = std::make_unique<TrayMenu>(tray, *this);
+  trayMenu_ = std::make_unique<TrayMenu>(options(), *this);
   // The window's icon (setIcon's) gives the tray icon's pixels.
   tray_ = std::make_unique<GtkTray>(tray.tooltip, "pocorin", gtk_window_get_icon(GTK_WINDOW(window_)), *trayMenu_);
   g_signal_connect(window_, "show", G_CALLBACK(&GtkShell::onShownOrHidden), this);

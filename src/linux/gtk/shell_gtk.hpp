@@ -53,7 +53,7 @@ class GtkShell final : public PageBackend {
   // PageBackend
   bool post(std::function<void()> work) override;
   void evaluate(const std::string& script) override;
-  void deliver(std::string message, EventQueue::Clock::time_point sent) override;
+  void deliver(std::string message, Clock::time_point sent) override;
   void beginMove() override;
   void beginResize(Edge edge) override;
   void quit() override;

@@ -174,7 +174,7 @@ void GtkShell::evaluate(const std::string& script) {
                                       nullptr, nullptr, nullptr);
 }
 
-void GtkShell::deliver(std::string message, EventQueue::Clock::time_point sent) {
+void GtkShell::deliver(std::string message, Clock::time_point sent) {
   if (events_) events_->send(std::move(message), sent);
 }
 

@@ -64,7 +64,7 @@ void printLine(const std::string& text) { diag::line(kLinePrefix + text); }
 // Outside test
 
 bool globalClickIsOutsideApp(Display* display, int x, int y) {
-  const XWindow app = findWindowByTitle(display, kAppWindowTitle);
+  const XWindow app = findOwnWindowByTitle(display, kAppWindowTitle);
   if (!app) return true;
   const XWindow atPoint = windowAtPoint(display, x, y);
   if (!atPoint) return true;
@@ -336,7 +336,7 @@ bool X11KeyboardManager::running() const {
 // Taskbar hiding
 
 void hideWindowFromTaskbar(Display* display, const std::string& title) {
-  const Window window = findWindowByTitle(display, title);
+  const Window window = findOwnWindowByTitle(display, title);
   if (!window) {
     printLine("Window not found, retrying...");
     return;
@@ -380,7 +380,7 @@ void hideWindowFromTaskbar(Display* display, const std::string& title) {
 }
 
 bool isWindowHiddenFromTaskbar(Display* display, const std::string& title) {
-  const Window window = findWindowByTitle(display, title);
+  const Window window = findOwnWindowByTitle(display, title);
   return window && stateHolds(display, window, atom(display, "_NET_WM_STATE_SKIP_TASKBAR"));
 }
 

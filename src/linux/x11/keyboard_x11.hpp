@@ -60,16 +60,17 @@ class X11KeyboardManager final : public KeyboardManager {
   std::shared_ptr<Session> session_;
 };
 
-// True when the root point (x, y) lies outside the window titled "Pocorin"
-// (found afresh), including when no such window exists or no window lies there.
+// True when the root point (x, y) lies outside the program's own window
+// titled "Pocorin" (window_tree.hpp's findOwnWindowByTitle, afresh), including
+// when there is none or no window lies there.
 bool globalClickIsOutsideApp(Display* display, int x, int y);
 
-// One attempt: asks for the skip-taskbar and skip-pager states on the window
-// titled `title`; prints "[Linux] Window not found, retrying..." when there
+// One attempt: asks for the skip-taskbar and skip-pager states on the
+// program's own window titled `title` (never another client's); prints "[Linux] Window not found, retrying..." when there
 // is none, else "[Linux] Window hidden from taskbar".
 void hideWindowFromTaskbar(Display* display, const std::string& title);
 
-// True when a window titled `title` exists and its _NET_WM_STATE holds
+// True when the program's own window is titled `title` and its _NET_WM_STATE holds
 // _NET_WM_STATE_SKIP_TASKBAR.
 bool isWindowHiddenFromTaskbar(Display* display, const std::string& title);
 

@@ -41,16 +41,16 @@ void CALLBACK onFocus(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG
 
 bool isPasswordState(long state) { return (state & STATE_SYSTEM_PROTECTED) != 0; }
 
-WindowsPasswordFocus::WindowsPasswordFocus() : state_(std::make_shared<State>()) {
+WindowsPasswordFocus::WindowsPasswordFocus() {
   struct Start {
     std::mutex lock;
     std::condition_variable ready;
     bool done = false;
   };
   auto start = std::make_shared<Start>();
-  followed = state_;
+  followed = state();
   try {
-    std::thread([state = state_, start] {
+    std::thread([state = state(), start] {
       (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
       HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, onFocus, 0, 0,
                                            WINEVENT_OUTOFCONTEXT);
@@ -65,7 +65,7 @@ WindowsPasswordFocus::WindowsPasswordFocus() : state_(std::make_shared<State>())
       while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
     }).detach();
   } catch (const std::system_error&) {
-    state_->problem = "no focus events";
+    state()->problem = "no focus events";
     return;
   }
   std::unique_lock guard(start->lock);

@@ -11,30 +11,15 @@
 // true). An object that cannot be asked counts as no password field.
 #pragma once
 
-#include <atomic>
-#include <memory>
-#include <string>
-
 #include "core/password_focus.hpp"
 
-class WindowsPasswordFocus final : public PasswordFocus {
+class WindowsPasswordFocus final : public FollowedPasswordFocus {
  public:
   // Starts the thread and returns once the hook is installed, or could not be.
   WindowsPasswordFocus();
   WindowsPasswordFocus(const WindowsPasswordFocus&) = delete;
   WindowsPasswordFocus& operator=(const WindowsPasswordFocus&) = delete;
-
-  bool passwordFocused() const override { return state_->password.load(std::memory_order_relaxed); }
-  // Why the focus is not followed, when it is not ("no focus events"); empty while it is.
-  std::string problem() const { return state_->problem; }
-
-  struct State {
-    std::atomic<bool> password{false};
-    std::string problem;  // written once, before the constructor returns
-  };
-
- private:
-  std::shared_ptr<State> state_;
+  // problem(), when the focus is not followed: "no focus events".
 };
 
 // The judgement of one MSAA state: a password field's holds STATE_SYSTEM_PROTECTED.

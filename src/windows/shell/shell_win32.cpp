@@ -295,7 +295,7 @@ class Win32Shell final : public PageBackend {
   void startTray() {
     const TrayOptions& tray = options().tray;
     if (tray.tooltip.empty()) return;
-    trayMenu_ = std::make_unique<TrayMenu>(tray, *this);
+    trayMenu_ = std::make_unique<TrayMenu>(options(), *this);
     HINSTANCE instance = GetModuleHandleW(nullptr);
     auto* icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
@@ -333,7 +333,7 @@ class Win32Shell final : public PageBackend {
   // looked at when it is shown.
   void screensChanged() {
     post([this] {
-      if (visible()) keepOnScreen(*this);
+      if (visible()) keepOnScreen(*this, options().startSpot);
     });
   }
 

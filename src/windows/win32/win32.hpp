@@ -16,6 +16,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <objbase.h>  // COM: CoInitializeEx, CoCreateInstance
 
 #else
 
@@ -43,6 +44,9 @@ using WCHAR = wchar_t;
 using LPWSTR = WCHAR*;
 using LPCWSTR = const WCHAR*;
 using LPCVOID = const void*;
+using ULONG = std::uint32_t;
+using HRESULT = std::int32_t;
+using HANDLE = void*;
 
 // Handles: distinct opaque pointer types, 0 (nullptr) for none.
 struct HWND__;
@@ -94,6 +98,13 @@ struct MSLLHOOKSTRUCT {
 };
 
 using HOOKPROC = LRESULT(CALLBACK*)(int nCode, WPARAM wParam, LPARAM lParam);
+using TIMERPROC = void(CALLBACK*)(HWND hwnd, UINT message, UINT_PTR idEvent, DWORD time);
+
+// What GetLastInputInfo fills in; cbSize must be set to its size first.
+struct LASTINPUTINFO {
+  UINT cbSize;
+  DWORD dwTime;  // GetTickCount() at the last input event of the session
+};
 
 // Hook types and hook codes.
 inline constexpr int WH_KEYBOARD_LL = 13;
@@ -103,6 +114,7 @@ inline constexpr int HC_ACTION = 0;
 // Messages.
 inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_QUIT = 0x0012;
+inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
@@ -117,6 +129,22 @@ inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
 inline constexpr UINT WM_MBUTTONUP = 0x0208;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
 inline constexpr UINT WM_USER = 0x0400;
+inline constexpr UINT WM_APP = 0x8000;
+
+// WM_WTSSESSION_CHANGE codes and power-broadcast events.
+inline constexpr unsigned WTS_CONSOLE_CONNECT = 0x1;
+inline constexpr unsigned WTS_CONSOLE_DISCONNECT = 0x2;
+inline constexpr unsigned WTS_REMOTE_CONNECT = 0x3;
+inline constexpr unsigned WTS_REMOTE_DISCONNECT = 0x4;
+inline constexpr unsigned WTS_SESSION_LOCK = 0x7;
+inline constexpr unsigned WTS_SESSION_UNLOCK = 0x8;
+inline constexpr unsigned PBT_APMSUSPEND = 0x4;
+inline constexpr unsigned PBT_APMRESUMESUSPEND = 0x7;
+inline constexpr unsigned PBT_APMRESUMEAUTOMATIC = 0x12;
+
+// Thread priorities.
+inline constexpr int THREAD_PRIORITY_NORMAL = 0;
+inline constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
 
 // Window styles and SetWindowPos flags.
 inline constexpr int GWL_EXSTYLE = -20;
@@ -127,6 +155,8 @@ inline constexpr UINT SWP_NOMOVE = 0x0002;
 inline constexpr UINT SWP_NOZORDER = 0x0004;
 inline constexpr UINT SWP_NOACTIVATE = 0x0010;
 inline constexpr UINT SWP_FRAMECHANGED = 0x0020;
+inline constexpr UINT SWP_SHOWWINDOW = 0x0040;
+inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
 // FormatMessageW flags and a few system error codes.
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
@@ -139,6 +169,51 @@ inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 inline constexpr DWORD ERROR_INVALID_HOOK_HANDLE = 1404;
 inline constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 
+// COM: the few types and values that creating one in-process object needs.
+#define STDMETHODCALLTYPE
+struct GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+};
+using IID = GUID;
+using CLSID = GUID;
+using REFIID = const IID&;
+using REFCLSID = const CLSID&;
+constexpr bool operator==(const GUID& a, const GUID& b) {
+  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+  for (int i = 0; i < 8; ++i) {
+    if (a.Data4[i] != b.Data4[i]) return false;
+  }
+  return true;
+}
+struct IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) = 0;
+  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+  virtual ULONG STDMETHODCALLTYPE Release() = 0;
+
+ protected:
+  ~IUnknown() = default;
+};
+inline constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002);
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
+inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154);
+inline constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0);
+inline constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106);
+inline constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
+inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
+// ole32
+HRESULT WINAPI CoInitializeEx(void* pvReserved, DWORD dwCoInit);
+void WINAPI CoUninitialize();
+HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, void** ppv);
+
 // user32
 HHOOK WINAPI SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId);
 LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
@@ -148,6 +223,12 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg);
 LRESULT WINAPI DispatchMessageW(const MSG* lpMsg);
 BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
+HWND WINAPI FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass, LPCWSTR lpszWindow);
+DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId);
+BOOL WINAPI IsWindowVisible(HWND hWnd);
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+BOOL WINAPI GetLastInputInfo(LASTINPUTINFO* plii);
 HWND WINAPI WindowFromPoint(POINT Point);
 HWND WINAPI GetParent(HWND hWnd);
 LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex);
@@ -157,6 +238,10 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
 // kernel32
 DWORD WINAPI GetLastError();
 DWORD WINAPI GetCurrentThreadId();
+DWORD WINAPI GetCurrentProcessId();
+HANDLE WINAPI GetCurrentThread();
+BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority);
+DWORD WINAPI GetTickCount();
 DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                             LPWSTR lpBuffer, DWORD nSize, va_list* Arguments);
 

@@ -4,9 +4,11 @@
     tests/lib/with-xvfb --wm --screen 1920x1080x24 -- python3 tests/system/e2e/global_input.py <path-to-pocorin>
 
 Needs a display with a window manager (with-xvfb --wm) and xdotool, xprop,
-xwininfo, xmessage and ImageMagick. Another program's window (xmessage) holds the
+xwininfo, xmessage, xterm and ImageMagick. Another program's window (xmessage) holds the
 keyboard focus, so whatever reaches the kitten's page arrives through the
-global listener, not the page's own key handling. The page's reactions are
+global listener, not the page's own key handling. A terminal titled Pocorin,
+started before the kitten, is another program's window of the same title: it
+keeps its taskbar entry, and a click on it counts as outside. The page's reactions are
 read from screenshots of the 300 x 300 window: a reported key floats its name
 in blue (#4fc3f7), a reported click a pink blessing (#ff758c).
 """
@@ -30,7 +32,8 @@ def run(*args, timeout=15):
 
 
 def viewable_window(name, pid=None):
-    args = ["xdotool", "search", "--onlyvisible"] + (["--pid", str(pid)] if pid else []) + ["--name", name]
+    # xdotool matches any of its conditions unless told --all.
+    args = ["xdotool", "search", "--all", "--onlyvisible"] + (["--pid", str(pid)] if pid else []) + ["--name", name]
     ids = run(*args).stdout.split()
     return int(ids[0]) if ids else None
 
@@ -79,6 +82,9 @@ def main():
 
     other = subprocess.Popen(["xmessage", "-geometry", "400x200+50+50", "outside"],
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    namesake = subprocess.Popen(["xterm", "-T", TITLE, "-geometry", "40x8+1300+60"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    terminal = wait_until(lambda: viewable_window(f"^{TITLE}$", namesake.pid), 10)
     program = subprocess.Popen([binary], stdout=output, stderr=subprocess.DEVNULL, env=env)
     try:
         outside = wait_until(lambda: viewable_window("^xmessage$"), 10)
@@ -92,6 +98,10 @@ def main():
         state = run("xprop", "-id", str(window), "_NET_WM_STATE").stdout
         check("_NET_WM_STATE holds SKIP_TASKBAR and SKIP_PAGER",
               "_NET_WM_STATE_SKIP_TASKBAR" in state and "_NET_WM_STATE_SKIP_PAGER" in state, state.strip())
+        if check("a terminal titled Pocorin was there first", terminal):
+            state = run("xprop", "-id", str(terminal), "_NET_WM_STATE").stdout
+            check("... and keeps its taskbar entry (no SKIP_TASKBAR in its _NET_WM_STATE)",
+                  "_NET_WM_STATE_SKIP_TASKBAR" not in state and "_NET_WM_STATE_SKIP_PAGER" not in state, state.strip())
 
         x, y = position(window)
         check("the window lands at (910, 390) on a 1920 x 1080 screen", (x, y) == (910, 390), f"at {x},{y}")
@@ -114,6 +124,13 @@ def main():
         changed, blue, pink = reaction(x, y, idle)
         check("a click on another window floats a blessing", pink > 20 and blue == 0,
               f"{changed} changed, {pink} pink, {blue} blue")
+
+        if terminal:
+            idle = settle(x, y)
+            run("xdotool", "mousemove", "--window", str(terminal), "60", "40", "click", "1")
+            changed, blue, pink = reaction(x, y, idle)
+            check("a click on the terminal titled Pocorin counts as outside: a blessing floats",
+                  pink > 20 and blue == 0, f"{changed} changed, {pink} pink, {blue} blue")
 
         idle = settle(x, y)
         run("xdotool", "mousemove", str(x + 100), str(y + 200), "click", "1")
@@ -141,7 +158,8 @@ def main():
     finally:
         program.terminate()
         other.terminate()
-        for process in (program, other):
+        namesake.terminate()
+        for process in (program, other, namesake):
             try:
                 process.wait(10)
             except subprocess.TimeoutExpired:

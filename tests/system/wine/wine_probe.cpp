@@ -29,8 +29,18 @@
 //   foreground        prints whether the Pocorin window is the foreground window ("probe: foreground 0|1")
 // It also prints the scripts run in the page other than events and answers
 // ("probe: script ...").
+//
+// Run as "wine_probe.exe namesake" it is another program instead: one plain
+// window titled "Pocorin" (as an Explorer window on the install folder would
+// be), which prints "namesake: ready X Y W H" and answers "style" with
+// "namesake: style toolwindow=0|1 appwindow=0|1"; "raise" puts it above
+// every other window ("namesake: raised first" when a lookup by title now
+// finds it before the kitten's); "quit" ends it.
 #include <windows.h>
 #include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <atomic>
 #include <cstdio>
@@ -41,6 +51,7 @@
 
 #include "core/app.hpp"
 #include "core/diag.hpp"
+#include "windows/input/keyboard_win32.hpp"
 #include "windows/session/session_lock_win32.hpp"
 #include "windows/shell/shell_win32.hpp"
 #include "fakes/webview_stub.hpp"
@@ -165,7 +176,7 @@ void serveCommands(App& app) {
   std::string command;
   while (std::getline(std::cin, command)) {
     if (!command.empty() && command.back() == '\r') command.pop_back();
-    HWND window = FindWindowW(nullptr, L"Pocorin");
+    HWND window = findOwnWindow("Pocorin");  // never the namesake's
     if (command == "stop") {
       auto manager = app.keyboardManager();
       diag::line("probe: stop " + errorText(manager ? manager->Stop() : Error("no listener")));
@@ -263,9 +274,59 @@ void serveCommands(App& app) {
   }
 }
 
+// Another program's window titled "Pocorin".
+int runNamesake() {
+  _setmode(_fileno(stdout), _O_BINARY);  // lines end in \n alone, as the shell's do
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = L"PocorinProbeNamesake";
+  RegisterClassW(&windowClass);
+  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, windowClass.lpszClassName, L"Pocorin", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                              940, 480, 300, 260, nullptr, nullptr, instance, nullptr);
+  if (!hwnd) {
+    diag::line("namesake: no window");
+    return 1;
+  }
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  diag::line("namesake: ready " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+             std::to_string(rect.right - rect.left) + " " + std::to_string(rect.bottom - rect.top));
+  std::thread([hwnd] {
+    std::string command;
+    while (std::getline(std::cin, command)) {
+      if (!command.empty() && command.back() == '\r') command.pop_back();
+      if (command == "style") {
+        LONG exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
+        diag::line("namesake: style toolwindow=" + std::to_string((exStyle & WS_EX_TOOLWINDOW) != 0) +
+                   " appwindow=" + std::to_string((exStyle & WS_EX_APPWINDOW) != 0));
+      } else if (command == "raise") {
+        // Topmost, above the kitten: the first window FindWindowW(nullptr, "Pocorin") gives.
+        SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        diag::line(std::string("namesake: raised ") +
+                   (FindWindowW(nullptr, L"Pocorin") == hwnd ? "first" : "not first"));
+      } else if (command == "quit") {
+        break;
+      }
+    }
+    std::fflush(nullptr);
+    ExitProcess(0);
+  }).detach();
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "namesake") return runNamesake();
   static App app;
   shell::Options options = app.shellOptions();
   auto& menuQuit = options.menu.at(0).submenu.at(0).action;

@@ -364,6 +364,27 @@ TEST_F(AppTest, TheTrayClosesAsThePagesCloseDoesAndOpensThePagesAboutDialog) {
       << "the listener stopped before the quit, as QuitApp does";
 }
 
+// The host knows no words or places of the program's: the tray menu's words
+// (the page's own) and the spot a window brought back onto the screens goes
+// to (the ready sequence's, on the screen it is given) come from here.
+TEST_F(AppTest, TheHostIsHandedTheTraysWordsAndTheReadySequencesSpot) {
+  App app(platform());
+  const shell::Options options = app.shellOptions();
+  const shell::TrayLabels& labels = options.tray.labels;
+  EXPECT_EQ((std::vector<std::string>{labels.show, labels.hide, labels.about, labels.close}),
+            (std::vector<std::string>{"显示", "隐藏", "关于作者", "关闭"}));
+  ASSERT_TRUE(options.startSpot);
+  struct Case {
+    shell::Screen screen;
+    std::int64_t x, y;
+  };
+  const Case cases[] = {{{1920, 1080, false, true}, 910, 390}, {{2880, 1620}, 1390, 660}, {{299, 299}, 100, 0}};
+  for (const Case& c : cases) {
+    const shell::Spot spot = options.startSpot(c.screen);
+    EXPECT_EQ(std::vector<std::int64_t>({spot.x, spot.y}), std::vector<std::int64_t>({c.x, c.y}))
+        << c.screen.width << " x " << c.screen.height;
+  }
+}
 
 TEST_F(AppTest, TheSessionsEndStopsTheListenerAndLeavesTheQuitToTheShell) {
   App app(platform());
@@ -378,6 +399,7 @@ TEST_F(AppTest, TheSessionsEndStopsTheListenerAndLeavesTheQuitToTheShell) {
   EXPECT_EQ(entries.back(), "stop#1") << "the shell ends the run itself, at once: no quit queued for later";
   EXPECT_EQ(std::count(entries.begin(), entries.end(), "stop#1"), 1);
 }
+
 TEST_F(AppTest, ThePagesFourMethodsAreBoundByName) {
   App app(platform());
   app.startup(context);

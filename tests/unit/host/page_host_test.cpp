@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -234,6 +235,36 @@ TEST_F(PageHostTest, PageMessagesGoToTheirPrimitives) {
     entries.pop_back();
     EXPECT_EQ(entries, c.expected) << c.message;
   }
+}
+
+// A watch (the GTK shell's test probe) hears each event's name as the event
+// is asked for, never its arguments; it takes the page's messages that are
+// its own, before start-up has returned too, and leaves the rest to the host.
+TEST_F(PageHostTest, AWatchHearsEventNamesAndTakesOnlyItsOwnMessages) {
+  struct Watch : shell::PageWatch {
+    explicit Watch(Journal& journal) : journal(journal) {}
+    void eventAsked(std::string_view name) override { journal.add("asked " + std::string(name)); }
+    bool takeMessage(std::string_view message) override {
+      if (message.substr(0, 6) != "watch ") return false;
+      journal.add("took " + std::string(message));
+      return true;
+    }
+    Journal& journal;
+  } watch{journal};
+  options.onStartup = nullptr;
+  shell::PageHost host(options, backend, &watch);
+  host.emit("key:pressed", json::array({"secret"}));
+  EXPECT_EQ(journal.get(), std::vector<std::string>{"asked key:pressed"});
+  host.pageMessage("watch 1");
+  host.pageMessage(R"({"type":"drag"})");  // held until start-up has returned
+  EXPECT_EQ(journal.get().back(), "took watch 1");
+  host.start();
+  host.pageMessage("watch 2");
+  ASSERT_TRUE(backend.serveUntil([&] { return journal.has("move"); }));
+  EXPECT_TRUE(journal.has("took watch 2"));
+  EXPECT_TRUE(journal.has("evaluate " + bridge::deliverScript(bridge::eventMessage("key:pressed", json::array({"secret"})))))
+      << "the event still reaches the page";
+  EXPECT_EQ(journal.count("move"), 1);
 }
 
 TEST_F(PageHostTest, ACallIsAnsweredThroughTheUiThread) {

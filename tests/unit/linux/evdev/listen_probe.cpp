@@ -1,7 +1,7 @@
 // A test aid: the evdev listener in a process of its own, driven by lines on
 // standard input and telling on standard output what reached its callbacks.
-// Run by tests/unit/linux/evdev/fake_devices.py as an unprivileged user against the
-// fake device folder; the program itself has nothing like it.
+// Run by tests/unit/linux/evdev/keyboard_evdev_test.py as an unprivileged user
+// against the fake device folder; the program itself has nothing like it.
 //
 //   listen_probe FOLDER [CLICK_WINDOW_MS]
 // Commands: start | stop | devices | gate open | gate closed | quit,

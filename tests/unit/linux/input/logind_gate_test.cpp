@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "linux/input/logind_gate.hpp"
-#include "fake_logind.hpp"
-#include "private_bus.hpp"
+#include "fakes/dbus/fake_logind.hpp"
+#include "fakes/dbus/private_bus.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "linux/input/system_layout.hpp"
 #include "linux/session_listener.hpp"
-#include "private_bus.hpp"
+#include "fakes/dbus/private_bus.hpp"
 
 using testbus::Peer;
 using testbus::PrivateBus;

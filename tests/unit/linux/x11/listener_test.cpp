@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "desktop.hpp"
+#include "fakes/x11/desktop.hpp"
 #include "linux/x11/keyboard_x11.hpp"
 
 using namespace std::chrono_literals;
@@ -109,11 +109,17 @@ class Listener : public testing::Test {
   static void SetUpTestSuite() {
     desktop = Desktop::open();
     if (!desktop) return;
+    // Another client's window titled as ours, there first: never the program's.
+    otherPocorin = desktop->createWindow("Pocorin", 1000, 500, 300, 300);
     app = desktop->createWindow("Pocorin", 100, 100, 300, 300);
+    setOwnWindow(app);  // as the GTK shell hands its window over
     appChild = desktop->createWindow("", 50, 50, 100, 100, app);
     outside = desktop->createWindow("outside", 600, 100, 300, 300);
   }
-  static void TearDownTestSuite() { desktop.reset(); }
+  static void TearDownTestSuite() {
+    setOwnWindow(0);
+    desktop.reset();
+  }
 
   void SetUp() override {
     if (!desktop || !desktop->hasExtension("RECORD")) GTEST_SKIP() << "run under tests/lib/with-xvfb --wm";
@@ -140,6 +146,7 @@ class Listener : public testing::Test {
   static inline XWindow app = 0;
   static inline XWindow appChild = 0;
   static inline XWindow outside = 0;
+  static inline XWindow otherPocorin = 0;
   X11KeyboardManager manager;
   Recorder recorder;
 };
@@ -270,6 +277,7 @@ TEST_F(Listener, ReportsLeftPressesOutsideThePocorinWindowOnly) {
       {"double click outside", on(outside, "click --repeat 2 --delay 50 1"), {Recorder::kClick, Recorder::kClick}},
       {"left on the desktop", "mousemove 1200 1000 click 1", {Recorder::kClick}},
       {"left on the Pocorin window", on(app, "click 1"), {}},
+      {"left on another client's window titled Pocorin", on(otherPocorin, "click 1"), {Recorder::kClick}},
       {"left on a child of it", on(appChild, "click 1"), {}},
       {"right, middle and wheel outside", on(outside, "click 3 click 2 click 4 click 5 click 6 click 7"), {}},
       {"press and release as two steps", on(outside, "mousedown 1 mouseup 1"), {Recorder::kClick}},

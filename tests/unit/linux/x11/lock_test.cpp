@@ -8,12 +8,12 @@
 #include <chrono>
 #include <thread>
 
-#include "desktop.hpp"
-#include "fake_logind.hpp"
+#include "fakes/x11/desktop.hpp"
+#include "fakes/dbus/fake_logind.hpp"
 #include "linux/input/logind_gate.hpp"
 #include "linux/x11/keyboard_x11.hpp"
 #include "linux/x11/screen_saver.hpp"
-#include "private_bus.hpp"
+#include "fakes/dbus/private_bus.hpp"
 
 // After GoogleTest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>

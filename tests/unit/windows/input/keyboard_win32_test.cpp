@@ -14,6 +14,7 @@
 #include "core/app.hpp"
 #include "core/diag.hpp"
 #include "fakes/user32_sim.hpp"
+#include "windows/session/session_lock_win32.hpp"
 #include "windows/win32/wide.hpp"
 
 namespace {
@@ -143,6 +144,13 @@ TEST_F(DesktopTest, StartInstallsBothHooksOnTheThreadThatServesThem) {
   EXPECT_NE(manager->keyHookID.load(), nullptr);
   EXPECT_NE(manager->mouseHookID.load(), nullptr);
   EXPECT_EQ(activeManager.load(), manager);
+
+  // The thread raises itself above normal before its first hook: a hook
+  // procedure that answers late is removed by Windows.
+  auto raised = user32sim::calls("SetThreadPriority");
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].args, (std::vector<std::int64_t>{-2, THREAD_PRIORITY_ABOVE_NORMAL}));  // -2: the current thread
+  EXPECT_EQ(raised[0].thread, installs[0].thread);
 }
 
 TEST_F(DesktopTest, AnEmptyMouseCallbackListensToTheKeyboardOnly) {
@@ -339,13 +347,14 @@ TEST_F(DesktopTest, MouseHookReportsLeftPressesOutsideTheProgramsWindow) {
     if (c.nCode >= 0 && c.message == WM_LBUTTONDOWN) {
       ASSERT_EQ(hitTests.size(), 1u);
       EXPECT_EQ(hitTests[0].args, (std::vector<std::int64_t>{c.point.x, c.point.y}));
-      auto lookups = user32sim::calls("FindWindowW");
-      ASSERT_EQ(lookups.size(), 1u);
+      auto lookups = user32sim::calls("FindWindowExW");
+      ASSERT_EQ(lookups.size(), 1u) << "the program's window is the first titled so";
       EXPECT_EQ(lookups[0].text, L"Pocorin");
-      EXPECT_EQ(lookups[0].args[0], 0) << "no class name";
+      EXPECT_EQ(lookups[0].args, (std::vector<std::int64_t>{0, 0, 0, lookups[0].args[3]}))
+          << "top-level windows, from the first, no class name";
     } else {
       EXPECT_TRUE(hitTests.empty());
-      EXPECT_TRUE(user32sim::calls("FindWindowW").empty());
+      EXPECT_TRUE(user32sim::calls("FindWindowExW").empty());
     }
   }
 }
@@ -361,6 +370,34 @@ TEST_F(DesktopTest, EveryLeftPressCountsAsOutsideWhileTheProgramsWindowIsMissing
   ASSERT_TRUE(user32sim::deliverMouse(HC_ACTION, WM_LBUTTONDOWN, POINT{50, 50}));
   ASSERT_TRUE(user32sim::deliverMouse(HC_ACTION, WM_LBUTTONDOWN, POINT{50, 50}));
   EXPECT_EQ(reports.takeClicks(), 2);
+}
+
+TEST_F(DesktopTest, AnotherProgramsWindowOfTheSameTitleCountsAsOutside) {
+  // Another program's top-level "Pocorin" (an Explorer window on the install
+  // folder, a second instance), there before the program's own.
+  HWND foreign = user32sim::createWindow(L"Pocorin", nullptr, WS_EX_APPWINDOW, {500, 0, 900, 400});
+  user32sim::setWindowProcess(foreign, user32sim::kOtherProcess);
+  EXPECT_EQ(findOwnWindow("Pocorin"), nullptr);
+  HWND own = user32sim::createWindow(L"Pocorin", nullptr, 0, {100, 100, 400, 400});
+  EXPECT_EQ(findOwnWindow("Pocorin"), own);
+
+  start(true);
+  struct Case {
+    const char* what;
+    POINT point;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"on the other program's Pocorin", {600, 100}, 1},
+      {"on the program's own", {150, 150}, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(user32sim::deliverMouse(HC_ACTION, WM_LBUTTONDOWN, c.point));
+    EXPECT_EQ(reports.takeClicks(), c.clicks) << c.what;
+  }
+  user32sim::destroyWindow(own);
+  ASSERT_TRUE(user32sim::deliverMouse(HC_ACTION, WM_LBUTTONDOWN, POINT{600, 100}));
+  EXPECT_EQ(reports.takeClicks(), 1) << "the other program's window alone is never taken for the program's";
 }
 
 TEST(WindowIsDescendantOf, WalksParentsUpToTheTop) {
@@ -465,15 +502,19 @@ TEST_F(DesktopTest, MessageLoopDispatchesPostedMessagesAndEndsOnQuitOrOnceStoppe
   EXPECT_EQ(dispatched[0].args, translated[0].args);
   EXPECT_EQ(user32sim::calls("GetMessageW").size(), 2u);
 
-  // Stopped, the thread still waits; the next message is handled, then the loop ends.
-  ASSERT_FALSE(manager->Stop());
-  EXPECT_EQ(user32sim::waitingThreads(), std::vector<DWORD>{thread});
+  // Stop ends the thread it started: its loop leaves at the quit message
+  // Stop posts, dispatches nothing more, and kills its timer.
   user32sim::clearCalls();
-  ASSERT_TRUE(PostThreadMessageW(thread, WM_USER + 1, 0, 0));
-  EXPECT_TRUE(eventually([] { return user32sim::calls("DispatchMessageW").size() == 1; }));
+  ASSERT_FALSE(manager->Stop());
+  EXPECT_TRUE(user32sim::waitUntilWaiting(thread, false));
+  EXPECT_TRUE(eventually([] { return user32sim::timersSet() == 0; }));
   std::this_thread::sleep_for(20ms);  // give a wrong loop the chance to wait again
   EXPECT_TRUE(user32sim::waitingThreads().empty());
   EXPECT_TRUE(user32sim::calls("GetMessageW").empty());
+  EXPECT_TRUE(user32sim::calls("DispatchMessageW").empty());
+  auto quits = user32sim::calls("PostThreadMessageW");
+  ASSERT_EQ(quits.size(), 1u);
+  EXPECT_EQ(quits[0].args, (std::vector<std::int64_t>{thread, WM_QUIT, 0, 0}));
 
   // A running listener's loop ends on the thread's quit message, without dispatching it.
   auto second = start(true);
@@ -541,9 +582,9 @@ TEST_F(TaskbarTest, AWindowFoundAtOnceIsHiddenWithoutWaiting) {
   auto moves = user32sim::calls("SetWindowPos");
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_EQ(moves[0].args, (std::vector<std::int64_t>{asArg(window), 0, 0, 0, 0, 0, 0x0037}));
-  for (const auto& lookup : user32sim::calls("FindWindowW")) {
+  for (const auto& lookup : user32sim::calls("FindWindowExW")) {
     EXPECT_EQ(lookup.text, L"Pocorin");
-    EXPECT_EQ(lookup.args[0], 0);
+    EXPECT_EQ(lookup.args[2], 0) << "no class name";
   }
 
   // A second run finds the style set, applies it again and reports the same.
@@ -611,6 +652,79 @@ TEST_F(TaskbarTest, StartingTheTaskReturnsAtOnceAndHidesInTheBackground) {
   EXPECT_TRUE(eventually([&] { return lines.get().size() >= 2; }));
   EXPECT_EQ(lines.get(), (std::vector<std::string>{kHiddenLine, kSuccessLine}));
   EXPECT_EQ(user32sim::exStyleOf(window), WS_EX_TOOLWINDOW);
+}
+
+TEST_F(TaskbarTest, TheShownWindowsButtonGoesAndStaysGoneWhenShownAgain) {
+  for (const bool shownAtStart : {true, false}) {
+    SCOPED_TRACE(shownAtStart ? "shown when the task runs" : "hidden when the task runs");
+    ASSERT_TRUE(user32sim::reset());
+    lines.clear();
+    HWND window = user32sim::createWindow(L"Pocorin", nullptr, WS_EX_APPWINDOW);
+    if (!shownAtStart) user32sim::showWindow(window, false);
+    ASSERT_EQ(user32sim::hasTaskbarButton(window), shownAtStart);
+
+    run();
+    EXPECT_EQ(lines.get(), (std::vector<std::string>{kHiddenLine, kSuccessLine}));
+    EXPECT_FALSE(user32sim::hasTaskbarButton(window));
+    user32sim::showWindow(window, false);
+    user32sim::showWindow(window, true);
+    EXPECT_FALSE(user32sim::hasTaskbarButton(window)) << "the tool window style keeps it off at the next show";
+
+    // A shown window's button is deleted through the taskbar list, on one
+    // thread that has COM, after HrInit; COM is left as it was found.
+    std::vector<std::string> com;
+    DWORD comThread = 0;
+    for (const auto& call : user32sim::calls()) {
+      if (call.function.starts_with("Co") || call.function.starts_with("ITaskbarList::")) {
+        com.push_back(call.function);
+        if (!comThread) comThread = call.thread;
+        EXPECT_EQ(call.thread, comThread) << call.function;
+      }
+    }
+    const std::vector<std::string> expected =
+        shownAtStart ? std::vector<std::string>{"CoInitializeEx", "CoCreateInstance", "ITaskbarList::HrInit",
+                                                "ITaskbarList::DeleteTab", "ITaskbarList::Release", "CoUninitialize"}
+                     : std::vector<std::string>{};
+    EXPECT_EQ(com, expected);
+    if (auto deleted = user32sim::calls("ITaskbarList::DeleteTab"); shownAtStart && !deleted.empty()) {
+      EXPECT_EQ(deleted[0].args[0], asArg(window));
+    }
+    EXPECT_EQ(user32sim::comInitialisationsOpen(), 0);
+  }
+}
+
+TEST_F(TaskbarTest, WithoutTheTaskbarListTheButtonStaysAndEveryAttemptFails) {
+  HWND window = user32sim::createWindow(L"Pocorin", nullptr, WS_EX_APPWINDOW);
+  user32sim::failTaskbarList(REGDB_E_CLASSNOTREG);
+  run();
+  auto expected = repeated({"[Windows] Taskbar button not deleted: no taskbar list: 0x80040154", kHiddenLine, kWait}, 50);
+  expected.push_back(kGaveUpLine);
+  EXPECT_EQ(lines.get(), expected);
+  EXPECT_EQ(user32sim::exStyleOf(window), WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(user32sim::hasTaskbarButton(window)) << "a shown window keeps its button through a change of style";
+  EXPECT_EQ(user32sim::comInitialisationsOpen(), 0);
+}
+
+TEST_F(TaskbarTest, AnotherProgramsWindowOfTheSameTitleKeepsItsStyleAndButton) {
+  HWND foreign = user32sim::createWindow(L"Pocorin", nullptr, WS_EX_APPWINDOW);
+  user32sim::setWindowProcess(foreign, user32sim::kOtherProcess);
+  run();
+  auto expected = repeated({kNotFoundLine, kWait}, 50);
+  expected.push_back(kGaveUpLine);
+  EXPECT_EQ(lines.get(), expected) << "another program's window is never the program's";
+
+  HWND own = user32sim::createWindow(L"Pocorin", nullptr, WS_EX_APPWINDOW);
+  lines.clear();
+  user32sim::clearCalls();
+  run();
+  EXPECT_EQ(lines.get(), (std::vector<std::string>{kHiddenLine, kSuccessLine}));
+  EXPECT_EQ(user32sim::exStyleOf(own), WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(user32sim::hasTaskbarButton(own));
+  EXPECT_EQ(user32sim::exStyleOf(foreign), WS_EX_APPWINDOW);
+  EXPECT_TRUE(user32sim::hasTaskbarButton(foreign));
+  for (const char* touching : {"SetWindowLongW", "SetWindowPos", "ITaskbarList::DeleteTab"}) {
+    for (const auto& call : user32sim::calls(touching)) EXPECT_NE(call.args[0], asArg(foreign)) << touching;
+  }
 }
 
 TEST(SystemErrorText, DropsTheTrailingLineBreak) {
@@ -693,6 +807,154 @@ TEST_F(DesktopTest, AppEmitsTheListenersEventsUntilQuitStopsIt) {
                                   {"quit", json()},
                               }));
   EXPECT_EQ(lines.get().back(), kStoppedLine);
+}
+
+// ---- hooks that Windows removed ----
+
+// Waits until the listener thread has handled everything queued before now.
+bool handledSoFar(DWORD thread) {
+  const std::size_t before = user32sim::calls("DispatchMessageW").size();
+  if (!PostThreadMessageW(thread, WM_USER + 7, 0, 0)) return false;
+  return eventually([&] { return user32sim::calls("DispatchMessageW").size() > before; });
+}
+
+SessionLock& wiredLock() {
+  static SessionLock lock;
+  static std::once_flag wired;
+  std::call_once(wired, [] {
+    lock.onHooksMayBeLost = [](bool afterResume) {
+      rearmActiveHooks(afterResume ? HookRearm::resume : HookRearm::unlock);
+    };
+  });
+  return lock;
+}
+
+TEST_F(DesktopTest, HooksWindowsRemovedAreSetAgainAfterResumeUnlockOrInputNoHookSaw) {
+  struct Case {
+    const char* what;
+    std::function<void()> event;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"resume", [] { wiredLock().powerChange(PBT_APMRESUMEAUTOMATIC); }, "[Windows] Hooks set again after resume"},
+      {"unlock",
+       [] {
+         wiredLock().change(WTS_SESSION_LOCK);
+         wiredLock().change(WTS_SESSION_UNLOCK);
+       },
+       "[Windows] Hooks set again after unlock"},
+      {"input that no hook saw for more than 3 s",
+       [] {
+         user32sim::advanceClock(3001ms);
+         EXPECT_FALSE(user32sim::deliverKeyboard(HC_ACTION, WM_KEYDOWN, 'X'));  // typed, heard by nobody
+         EXPECT_EQ(user32sim::fireTimers(), 1u);
+       },
+       "[Windows] Hooks set again after input they missed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(user32sim::reset());
+    user32sim::createWindow(L"Pocorin", nullptr, 0, {100, 100, 400, 400});
+    auto manager = start(true);
+    const DWORD thread = listenerThread();
+    const HHOOK oldKeyboard = manager->keyHookID;
+    lines.clear();
+
+    user32sim::dropHooks();  // as Windows does: no word to anyone
+    EXPECT_FALSE(user32sim::deliverKeyboard(HC_ACTION, WM_KEYDOWN, 'A'));
+    c.event();
+    ASSERT_TRUE(eventually([] {
+      return user32sim::hooksInstalled(WH_KEYBOARD_LL) == 1 && user32sim::hooksInstalled(WH_MOUSE_LL) == 1;
+    }));
+    ASSERT_TRUE(handledSoFar(thread));
+    EXPECT_EQ(lines.get(), std::vector<std::string>{c.line});
+
+    ASSERT_TRUE(user32sim::deliverKeyboard(HC_ACTION, WM_KEYDOWN, 'A'));
+    ASSERT_TRUE(user32sim::deliverMouse(HC_ACTION, WM_LBUTTONDOWN, POINT{900, 900}));
+    EXPECT_EQ(reports.takeKeys(), std::vector<std::string>{"a"});
+    EXPECT_EQ(reports.takeClicks(), 1);
+
+    auto installs = user32sim::calls("SetWindowsHookExW");
+    ASSERT_EQ(installs.size(), 4u);
+    for (const auto& install : installs) EXPECT_EQ(install.thread, thread) << "hooks belong to the thread that serves them";
+    EXPECT_NE(manager->keyHookID.load(), oldKeyboard);
+
+    ASSERT_FALSE(manager->Stop());
+    EXPECT_EQ(user32sim::hooksInstalled(WH_KEYBOARD_LL) + user32sim::hooksInstalled(WH_MOUSE_LL), 0u)
+        << "Stop removes the new hooks";
+  }
+}
+
+TEST_F(DesktopTest, HooksAreLeftAsTheyAreWithoutCause) {
+  std::atomic<bool> open{true};
+  struct Case {
+    const char* what;
+    std::function<void(WindowsKeyboardManager&)> event;
+  };
+  const Case cases[] = {
+      {"suspend", [](WindowsKeyboardManager&) { wiredLock().powerChange(PBT_APMSUSPEND); }},
+      {"lock", [](WindowsKeyboardManager&) { wiredLock().change(WTS_SESSION_LOCK); }},
+      {"input the hooks heard",
+       [](WindowsKeyboardManager&) {
+         user32sim::advanceClock(10s);
+         EXPECT_TRUE(user32sim::deliverKeyboard(HC_ACTION, WM_KEYDOWN, 'A'));
+         user32sim::fireTimers();
+       }},
+      {"missed input only 3 s newer",
+       [](WindowsKeyboardManager&) {
+         user32sim::dropHooks();
+         user32sim::advanceClock(3000ms);
+         EXPECT_FALSE(user32sim::deliverKeyboard(HC_ACTION, WM_KEYDOWN, 'A'));
+         user32sim::fireTimers();
+       }},
+      {"missed input while the session is locked",
+       [&open](WindowsKeyboardManager&) {
+         open = false;
+         user32sim::dropHooks();
+         user32sim::advanceClock(10s);
+         EXPECT_FALSE(user32sim::deliverKeyboard(HC_ACTION, WM_KEYDOWN, 'A'));
+         user32sim::fireTimers();
+       }},
+      {"resume after Stop",
+       [](WindowsKeyboardManager& manager) {
+         ASSERT_FALSE(manager.Stop());
+         wiredLock().powerChange(PBT_APMRESUMEAUTOMATIC);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(user32sim::reset());
+    open = true;
+    auto manager = WindowsKeyboardManager::create();
+    manager->inputAllowed = [&open] { return open.load(); };
+    ASSERT_EQ(manager->Start(nullptr, keyRecorder(), clickRecorder()), std::nullopt);
+    const DWORD thread = listenerThread();
+    ASSERT_TRUE(user32sim::waitUntilWaiting(thread, true));
+    c.event(*manager);
+    if (manager->running) {
+      ASSERT_TRUE(handledSoFar(thread));
+    } else {
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(user32sim::calls("SetWindowsHookExW").size(), 2u);
+    (void)manager->Stop();
+  }
+  wiredLock().change(WTS_SESSION_UNLOCK);  // leave the process's test lock open
+}
+
+TEST_F(DesktopTest, AReloadLeavesOneListenerThread) {
+  user32sim::createWindow(L"Pocorin", nullptr, WS_EX_TOOLWINDOW, {0, 0, 300, 300});
+  Platform platform{"[Windows] ", [] { return WindowsKeyboardManager::create(); }, [](std::string) {}, {}, {}};
+  App app(platform);
+  RecordingContext context;
+  app.startup(context);
+  for (int run = 0; run < 3; ++run) app.domReady(context);  // the page loaded three times
+  EXPECT_TRUE(eventually([] { return user32sim::waitingThreads().size() == 1; }))
+      << user32sim::waitingThreads().size() << " threads still wait in GetMessageW";
+  EXPECT_EQ(user32sim::hooksInstalled(WH_KEYBOARD_LL), 1u);
+  EXPECT_EQ(user32sim::hooksInstalled(WH_MOUSE_LL), 1u);
+  app.QuitApp();
+  EXPECT_TRUE(eventually([] { return user32sim::waitingThreads().empty(); }));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ Keys are named by the layout the program would use: one named by
 XKB_DEFAULT_LAYOUT where no X server is reachable, and an X server's
 (Xvfb standing in for Xwayland) followed through its changes.
 
-    fake_devices.py FAKE_INPUT LISTEN_PROBE
+    keyboard_evdev_test.py FAKE_INPUT LISTEN_PROBE
 
 Exits 77 (skipped) with a line saying why when FUSE cannot be used here.
 """

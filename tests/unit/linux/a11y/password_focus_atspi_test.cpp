@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "linux/a11y/password_focus_atspi.hpp"
-#include "private_bus.hpp"
+#include "fakes/dbus/private_bus.hpp"
 
 namespace {
 

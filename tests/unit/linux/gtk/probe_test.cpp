@@ -1,5 +1,5 @@
 // The test probe: off without a file, and the line format a benchmark reads.
-#include "host/probe.hpp"
+#include "linux/gtk/probe.hpp"
 
 #include <filesystem>
 #include <fstream>

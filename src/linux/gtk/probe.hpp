@@ -47,9 +47,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/page_watch.hpp"
+
 namespace probe {
 
-class Probe {
+class Probe final : public shell::PageWatch {
  public:
   using Clock = std::chrono::system_clock;
 
@@ -76,6 +78,11 @@ class Probe {
   static bool isReport(std::string_view message);
   // Document-start script that reports the page's first painted frame.
   static const char* firstFrameScript();
+
+  // PageWatch: the page host's hooks, as event() and report() above (a
+  // message is taken when it is a report).
+  void eventAsked(std::string_view name) override { event(name); }
+  bool takeMessage(std::string_view message) override;
 
   static constexpr std::size_t kMaxPending = 4096;
 

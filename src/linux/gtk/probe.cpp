@@ -92,6 +92,12 @@ bool Probe::report(std::string_view text, Clock::time_point now) {
   return false;
 }
 
+bool Probe::takeMessage(std::string_view message) {
+  if (!isReport(message)) return false;
+  report(message);
+  return true;
+}
+
 bool Probe::isReport(std::string_view message) {
   // The runtime writes the type first: {"type":"probe",...}.
   constexpr std::string_view prefix = R"({"type":"probe")";

@@ -1,5 +1,5 @@
 // Events waiting for the page to ask for them.
-#include "host/event_queue.hpp"
+#include "linux/gtk/event_queue.hpp"
 
 #include <string>
 
