@@ -15,7 +15,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { ROOT, sideBySideScript, startBrowser } = require('./fixture');
+const { ROOT, picturesScript, startBrowser } = require('./fixture');
 
 const STUB = path.join(__dirname, 'stub-runtime.js');
 const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'partial');
@@ -101,33 +101,9 @@ async function scriptedRun({ shadows, missText }) {
     to.drawImage(from.canvas, 0, 0);
     to.restore();
   };
-  const compare = (a, b) => {
-    let sum = 0;
-    let off = 0;
-    let worst = 0;
-    for (let i = 0; i < a.length; i += 4) {
-      let far = 0;
-      for (let c = 0; c < 4; c++) {
-        const pa = c === 3 ? a[i + 3] : a[i + c] * a[i + 3] / 255;
-        const pb = c === 3 ? b[i + 3] : b[i + c] * b[i + 3] / 255;
-        const d = Math.abs(pa - pb);
-        sum += d;
-        far = Math.max(far, d);
-      }
-      worst = Math.max(worst, far);
-      if (far > 16) off++;
-    }
-    return { mean: sum / a.length, off, worst };
-  };
-  const diffImage = (a, b) => {
-    const out = new ImageData(canvas.width, canvas.height);
-    for (let i = 0; i < a.data.length; i += 4) {
-      let far = 0;
-      for (let c = 0; c < 4; c++) far = Math.max(far, Math.abs(a.data[i + c] * a.data[i + 3] - b.data[i + c] * b.data[i + 3]) / 255);
-      out.data[i] = out.data[i + 1] = out.data[i + 2] = Math.min(255, far * 8);
-      out.data[i + 3] = 255;
-    }
-    return out;
+  const difference = (a, b) => {
+    const diff = new ImageData(canvas.width, canvas.height);
+    return { ...pixelDifference(a, b, 16, diff), diff };
   };
 
   const seen = { combo: 0, powered: false, big: false, glowing: false, fontChanges: 0, rested: false, restored: true };
@@ -159,10 +135,10 @@ async function scriptedRun({ shadows, missText }) {
     drawing.partial = true;
     const whole = read();
     copy(keep, ctx);
-    const result = compare(partly.data, whole.data);
-    if (index % 16 === 0) seen.restored = seen.restored && compare(read().data, partly.data).worst === 0;
+    const { diff, ...result } = difference(partly, whole);
+    if (index % 16 === 0) seen.restored = seen.restored && pixelDifference(read(), partly, 0).worst === 0;
     if (result.mean > worst.mean || result.off > (worst.off || 0)) {
-      worst = { ...result, frame: index, png: sideBySide([partly, whole, diffImage(partly, whole)]) };
+      worst = { ...result, frame: index, png: sideBySide([partly, whole, diff]) };
     }
   }
   damaged.sort((a, b) => a - b);
@@ -214,7 +190,7 @@ async function runInChromium(dpr, options) {
     const errors = [];
     page.on('pageerror', (error) => errors.push(String(error)));
     await page.addInitScript({ path: STUB });
-    await page.addInitScript({ content: sideBySideScript() });
+    await page.addInitScript({ content: picturesScript() });
     await page.goto(base, { waitUntil: 'load' });
     await page.waitForFunction(() => Object.values(poses).every(Boolean) && frameCount > 0);
     const result = await page.evaluate(scriptedRun, options);
@@ -246,7 +222,7 @@ const WEBKITGTK = spawnSync(PYTHON, ['-c', "import gi; gi.require_version('WebKi
 for (const dpr of [1, 2]) {
   test(`in WebKitGTK each partly redrawn frame shows the whole redraw's pixels (pixel ratio ${dpr})`,
     { skip: !WEBKITGTK && 'no WebKitGTK for Python here' }, (t) => {
-      const script = `${sideBySideScript()}
+      const script = `${picturesScript()}
         while (!(frameCount > 0)) await new Promise((resolve) => setTimeout(resolve, 10));
         const run = ${scriptedRun.toString()};
         return JSON.stringify({ dpr: window.devicePixelRatio, filter: drawing.filterBlurs, result: await run({}) });`;
