@@ -15,7 +15,8 @@ below it: the WebKit web and network processes):
                 rate the program heard (its emitted events), the frames per
                 second the page ran (the probe's frame count) and the changes
                 of the window's pixels per second (X Damage, bench/damage.py),
-                and CPU
+                and CPU; the window's pixels changed per update (X
+                Damage's area) and the CPU time per update
   PSS           from /proc/<pid>/smaps_rollup, idle and after typing
   latency       p50/p99 from the listener seeing a key to the page's handler
                 having run (the probe's handled lines), over --keys keys
@@ -64,6 +65,42 @@ def cpu_ticks(pids):
     return total
 
 
+def thread_ticks(pids):
+    """CPU ticks by (process name, thread name), summed over threads of one name."""
+    total = {}
+    for pid in pids:
+        process = (names([pid]) or ["?"])[0]
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                stat = Path(f"/proc/{pid}/task/{tid}/stat").read_text()
+                thread = Path(f"/proc/{pid}/task/{tid}/comm").read_text().strip()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(")") + 2:].split()
+            key = (process, thread)
+            total[key] = total.get(key, 0) + int(fields[11]) + int(fields[12])
+    return total
+
+
+def x_server():
+    """The pid of the X server of $DISPLAY (bench/run's own Xvfb), or None."""
+    display = os.environ.get("DISPLAY", "").split(".")[0]
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            args = (entry / "cmdline").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if args and Path(args[0].decode(errors="replace")).name == "Xvfb" and display.encode() in args:
+            return int(entry.name)
+    return None
+
+
 def pss_mib(pids):
     return sum(pss_kib(pid) for pid in pids) / 1024
 
@@ -77,6 +114,9 @@ def cpu_percent_over(root, seconds, during=None, split=None):
     """% of one core used by the program's processes over `seconds`."""
     pids = process_tree(root)
     before = cpu_ticks(pids)
+    threads_before = thread_ticks(pids) if split is not None else {}
+    server = x_server() if split is not None else None
+    server_before = cpu_ticks([server]).get(server, 0) if server else 0
     start = time.monotonic()
     if during:
         during()
@@ -88,6 +128,12 @@ def cpu_percent_over(root, seconds, during=None, split=None):
         for pid in after:
             name = (names([pid]) or ["?"])[0]
             split[name] = split.get(name, 0) + 100.0 * (after[pid] - before.get(pid, 0)) / TICKS / elapsed
+        # Threads that exited in the window are missing; the busiest few.
+        threads = thread_ticks(process_tree(root))
+        used_by = {key: 100.0 * (ticks - threads_before.get(key, 0)) / TICKS / elapsed for key, ticks in threads.items()}
+        if server:
+            split["xserver"] = 100.0 * (cpu_ticks([server]).get(server, 0) - server_before) / TICKS / elapsed
+        split["threads"] = sorted(((v, k) for k, v in used_by.items() if v >= 0.3), reverse=True)[:8]
     return 100.0 * used / TICKS / elapsed
 
 
@@ -146,9 +192,13 @@ def typing_load(env, program, window, probe_file, term_window, rate, seconds, te
     heard = sum(1 for t in reading.times("emit") if start <= t / 1e6 < end)
     result = {"cpu": cpu, "rate": heard / (end - start), "split": split,
               "page_fps": frames_between(reading, start, end)}
-    match = re.search(r"damage n=(\d+) seconds=([\d.]+)", damage or "")
-    if match:
-        result["damage_fps"] = int(match.group(1)) / float(match.group(2))
+    match = re.search(r"damage n=(\d+) seconds=([\d.]+) pixels=(\d+)", damage or "")
+    if match and int(match.group(1)):
+        reports = int(match.group(1))
+        result["damage_fps"] = reports / float(match.group(2))
+        result["damage_px"] = int(match.group(3)) / reports
+        # CPU time of the program's processes for each update of the window.
+        result["cpu_ms"] = cpu / 100 * 1000 / result["damage_fps"]
     time.sleep(2)  # sparks and texts gone, the combo decayed
     return result
 
@@ -225,10 +275,14 @@ def one_run(binary, args, work):
                 continue
             load = typing_load(env, program, ",".join(window), probe_file, term_window, rate, seconds or args.window,
                                args.text)
-            for key in ("cpu", "rate", "page_fps", "damage_fps"):
+            for key in ("cpu", "rate", "page_fps", "damage_fps", "damage_px", "cpu_ms"):
                 if load.get(key) is not None:
                     result[f"{key}_{name}"] = load[key]
+            threads = load["split"].pop("threads", [])
+            if "xserver" in load["split"]:
+                result[f"xserver_{name}"] = load["split"].pop("xserver")
             result[f"split_{name}"] = " ".join(f"{n}:{v:.1f}" for n, v in sorted(load["split"].items()))
+            result[f"threads_{name}"] = ", ".join(f"{p}/{t} {v:.1f}" for v, (p, t) in threads)
         result["pss_typing"] = pss_mib(process_tree(program.pid))
         result["dirty_typing"] = sum(pss_kib(pid, "Private_Dirty:") for pid in process_tree(program.pid)) / 1024
 
@@ -266,14 +320,23 @@ ROWS = [
     fps_row("typing 10 keys/s: page frames/s", "page_fps_10"),
     fps_row("typing 10 keys/s: window updates/s (X Damage)", "damage_fps_10"),
     ("typing 10 keys/s: CPU (% of one core)", "cpu_10", "<= 73", lambda v: v <= 73, "{:.1f}"),
+    ("typing 10 keys/s: damaged pixels per frame (X Damage)", "damage_px_10", "", None, "{:.0f}"),
+    ("typing 10 keys/s: CPU per presented frame (ms)", "cpu_ms_10", "", None, "{:.2f}"),
+    ("typing 10 keys/s: the X server's CPU (% of one core, not in the CPU above)", "xserver_10", "", None, "{:.1f}"),
     ("typing 20 keys/s: keys/s heard", "rate_20", "", None, "{:.1f}"),
     fps_row("typing 20 keys/s: page frames/s", "page_fps_20"),
     fps_row("typing 20 keys/s: window updates/s (X Damage)", "damage_fps_20"),
     ("typing 20 keys/s: CPU (% of one core)", "cpu_20", "<= 73", lambda v: v <= 73, "{:.1f}"),
+    ("typing 20 keys/s: damaged pixels per frame (X Damage)", "damage_px_20", "", None, "{:.0f}"),
+    ("typing 20 keys/s: CPU per presented frame (ms)", "cpu_ms_20", "", None, "{:.2f}"),
+    ("typing 20 keys/s: the X server's CPU (% of one core, not in the CPU above)", "xserver_20", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: keys/s heard", "rate_burst", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: page frames/s", "page_fps_burst", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: window updates/s", "damage_fps_burst", "", None, "{:.1f}"),
     ("burst 40 keys/s, 10 s: CPU (% of one core)", "cpu_burst", "", None, "{:.1f}"),
+    ("burst 40 keys/s, 10 s: damaged pixels per frame (X Damage)", "damage_px_burst", "", None, "{:.0f}"),
+    ("burst 40 keys/s, 10 s: CPU per presented frame (ms)", "cpu_ms_burst", "", None, "{:.2f}"),
+    ("burst 40 keys/s, 10 s: the X server's CPU (% of one core, not in the CPU above)", "xserver_burst", "", None, "{:.1f}"),
     ("PSS idle (MiB)", "pss_idle", "< 150", lambda v: v < 150, "{:.1f}"),
     ("PSS after typing (MiB)", "pss_typing", "", None, "{:.1f}"),
     ("latency p50 (ms)", "latency_p50", "", None, "{:.2f}"),
@@ -336,6 +399,10 @@ def table(runs, args):
     for index, run in enumerate(runs, 1):
         parts = [f"{name}: {run[f'split_{name}']}" for name, _, _ in LOADS if f"split_{name}" in run]
         details.append(f"- run {index}: " + "; ".join(parts) + f"; PSS idle {run.get('pss_split', '?')}")
+    details += ["", "Per run: the busiest threads while typing (process/thread, % of one core; 0.3 and more).", ""]
+    for index, run in enumerate(runs, 1):
+        parts = [f"{name}: {run[f'threads_{name}']}" for name, _, _ in LOADS if f"threads_{name}" in run]
+        details.append(f"- run {index}: " + "; ".join(parts))
     details += ["", "Per run: PSS idle by process and mapping (MiB; kinds of 0.5 MiB and more), with each "
                 "process's private memory (its USS, which other processes' sharing leaves alone).", ""]
     for index, run in enumerate(runs, 1):
@@ -346,9 +413,35 @@ def table(runs, args):
     return "\n".join(header + lines + details) + "\n"
 
 
+def comparison(by_binary, args):
+    """The builds side by side: each one's median (min-max) over its runs,
+    and the ratio of each later build's median to the first's."""
+    binaries = list(by_binary)
+    lines = [f"Builds compared, interleaved: each of {args.runs} rounds ran "
+             + ", then ".join(f"`{b}`" for b in binaries) + " (one run each, on the same cores).", "",
+             "| measure | " + " | ".join(f"`{Path(b).name}`: median (min-max)" for b in binaries)
+             + "".join(f" | `{Path(b).name}` / `{Path(binaries[0]).name}`" for b in binaries[1:]) + " |",
+             "| --- |" + " ---: |" * (2 * len(binaries) - 1)]
+    for label, key, _target, _ok, fmt in ROWS:
+        medians = []
+        cells = []
+        for binary in binaries:
+            values = [run[key] for run in by_binary[binary] if key in run]
+            if not values:
+                medians.append(None)
+                cells.append("–")
+                continue
+            medians.append(statistics.median(values))
+            cells.append(f"{fmt.format(medians[-1])} ({fmt.format(min(values))}-{fmt.format(max(values))})")
+        ratios = [f"{m / medians[0]:.2f}" if m is not None and medians[0] else "–" for m in medians[1:]]
+        lines.append(f"| {label} | " + " | ".join(cells + ratios) + " |")
+    return "\n".join(lines) + "\n"
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary")
+    parser.add_argument("binaries", nargs="+", metavar="BINARY",
+                        help="the program; with several, each round runs each of them once, in turn")
     parser.add_argument("--quick", action="store_true", help="1 run, 10 s windows, 200 latency keys")
     parser.add_argument("--runs", type=int)
     parser.add_argument("--window", type=float)
@@ -369,16 +462,18 @@ def main():
         if not shutil.which(tool):
             sys.exit(f"bench: {tool} is missing (scripts/deps test installs it)")
 
-    runs = []
+    by_binary = {binary: [] for binary in args.binaries}
     with tempfile.TemporaryDirectory(prefix="pocorin-bench-") as work:
         for index in range(args.runs):
-            print(f"run {index + 1}/{args.runs} ...", file=sys.stderr, flush=True)
-            run = one_run(args.binary, args, work)
-            print("  " + ", ".join(f"{k}={v:.2f}" if isinstance(v, float) else f"{k}={v}"
-                                   for k, v in run.items() if k != "processes"), file=sys.stderr, flush=True)
-            rates = [f"{name} {run[f'rate_{name}']:.1f}" for name, _, _ in LOADS if f"rate_{name}" in run]
-            print("  keys/s heard: " + ", ".join(rates), file=sys.stderr, flush=True)
-            runs.append(run)
+            for binary in args.binaries:
+                print(f"run {index + 1}/{args.runs} of {binary} ...", file=sys.stderr, flush=True)
+                run = one_run(binary, args, work)
+                print("  " + ", ".join(f"{k}={v:.2f}" if isinstance(v, float) else f"{k}={v}"
+                                       for k, v in run.items() if k != "processes"), file=sys.stderr, flush=True)
+                rates = [f"{name} {run[f'rate_{name}']:.1f}" for name, _, _ in LOADS if f"rate_{name}" in run]
+                print("  keys/s heard: " + ", ".join(rates), file=sys.stderr, flush=True)
+                by_binary[binary].append(run)
+        runs = by_binary[args.binaries[-1]]
         # The memory floor, alone after the program's runs, once for each.
         sys.path.insert(0, str(Path(__file__).resolve().parent / "memory_floor"))
         import floor as memory_floor
@@ -389,7 +484,14 @@ def main():
                 floors.append(memory_floor.measure(args.floor, env, args.settle + args.window))
             finally:
                 clean_start_env(env)
-    text = table(runs, args) + (memory_floor.section(floors, runs) if floors else "")
+    if len(args.binaries) == 1:
+        text = table(runs, args) + (memory_floor.section(floors, runs) if floors else "")
+    else:
+        text = comparison(by_binary, args)
+        for binary, of_binary in by_binary.items():
+            text += f"\n## {binary}\n\n" + table(of_binary, args) + \
+                (memory_floor.section(floors, of_binary) if floors else "")
+    runs = [run for of_binary in by_binary.values() for run in of_binary]
     print(text)
     if args.out:
         Path(args.out).write_text(text)

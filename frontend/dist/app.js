@@ -90,6 +90,7 @@ const BACKLOG_TEXTS = 16;
 // display-frame request (0 when the loop rests).
 let rendererStarted = false;
 let frameRequest = 0;
+let frameCount = 0;          // frames rendered so far
 
 // Moments that each end a state: a press ends 110 ms after its action, the
 // powered pose 100 ms after each powered frame. Nothing cancels them, so
@@ -317,6 +318,7 @@ function render() {
     text.life -= 0.012;
   }
 
+  frameCount++;
   drawFrame();
 
   if (!canRest()) frameRequest = requestAnimationFrame(render);
@@ -324,19 +326,20 @@ function render() {
 
 // Paints the current state: the cat, then the sparks and the texts, each
 // oldest first. Changes nothing but the canvas (and the drawing machinery's
-// pictures), so it may run again on the same state.
+// pictures and its record of what the canvas shows), so it may run again on
+// the same state.
 function drawFrame() {
   // The texts' font stays on the context from frame to frame: the context
   // parses a font whenever its text changes, and setting the same text again
   // costs nothing. (Set inside a save, it would be parsed anew every frame.)
   ctx.font = textFont();
 
-  ctx.clearRect(0, 0, size, size);
-
   if (drawing.fast) {
     drawing.paint();
     return;
   }
+  drawing.forget();
+  ctx.clearRect(0, 0, size, size);
   ctx.save();
   ctx.translate(size / 2, size / 2 + bodyShakeY);
   ctx.drawImage(catPose().canvas, -100, -30, CAT_SIDE, CAT_SIDE);
@@ -374,9 +377,15 @@ function wakeRenderer() {
 // docs/performance.md tells what each part costs and saves.
 //
 //   drawing.fast          true: drawFrame has paint() draw each frame;
-//                         false: every item is drawn by itself
-//   drawing.paint()       paints the current state on the cleared canvas,
-//                         the texts' font set on the context
+//                         false: every item is drawn by itself, on the
+//                         whole canvas
+//   drawing.paint()       paints the current state where it differs from
+//                         the frame before (see "what changed"), the
+//                         texts' font set on the context
+//   drawing.forget()      the canvas no longer shows the last frame: the
+//                         next paint redraws all of it
+//   drawing.partial       true: each paint redraws only what changed;
+//                         false, the default: the whole canvas
 //   drawing.spare(kind)   a spent 'spark', or a 'key' or 'click' text, to
 //                         be made anew, or undefined
 //   drawing.retire(item)  takes a spark or text that has left its list
@@ -384,7 +393,8 @@ function wakeRenderer() {
 //                         first needed, then tested once; a test may set it)
 //   drawing.inspect()     what it holds, for tests and benchmarks: each
 //                         picture cache's pictures, bytes and bounds, the
-//                         layer's margin and the spark pictures' phases
+//                         layer's margin, the spark pictures' phases and
+//                         the last paint's rectangle and its pixels
 const drawing = (() => {
   // --- pictures -------------------------------------------------------------
 
@@ -460,8 +470,11 @@ const drawing = (() => {
   // cleared canvas, so the picture's pixels are the canvas's. A streak
   // passes through a few positions: six at a pixel ratio of 1.
   const catPictures = new PictureCache(8, BUDGET);
+  // The cat as this frame draws it: its picture, the device pixel of the
+  // picture's corner, and what tells one frame's cat from another's.
+  const cat = { picture: null, x: 0, y: 0, key: '' };
 
-  function drawCat() {
+  function planCat() {
     const pose = catPose();
     // The box's corner in device pixels: a whole part and a phase.
     const x = (size / 2 - 100) * dpr;
@@ -477,9 +490,16 @@ const drawing = (() => {
       context.drawImage(pose.canvas, -100, -30, CAT_SIDE, CAT_SIDE);
       picture = catPictures.keep(key, { canvas });
     }
+    cat.picture = picture;
+    cat.x = wholeX;
+    cat.y = wholeY;
+    cat.key = key + ' ' + wholeX + ' ' + wholeY;
+  }
+
+  function drawCat() {
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.drawImage(picture.canvas, wholeX, wholeY);
+    ctx.drawImage(cat.picture.canvas, cat.x, cat.y);
     ctx.restore();
   }
 
@@ -497,14 +517,17 @@ const drawing = (() => {
   // it). Painting in one colour in any order gives the same result, so only
   // the runs of a colour need keeping apart.
   let sparkLayer = null;
-  // How far a halo reaches past its circle (CSS px): the blur's deviation of
-  // 5 device pixels, four times over. Sparks farther than that beyond the
-  // canvas change none of its pixels and are not drawn (about half of all
-  // sparks fly off the top); the layer reaches as far past the canvas on
-  // every side, so that a spark just beyond an edge still casts its halo
-  // onto it.
-  const HALO_REACH = 20 / Math.min(dpr, 1);
-  const LAYER_MARGIN = Math.ceil(HALO_REACH * dpr); // device pixels, whole
+  // How far a halo reaches past its circle, in device pixels: a shadow's
+  // blur ignores the transform, and the blur of 10 ends 11.4 device pixels
+  // past a spark's circle in WebKitGTK and 10.3 in Chromium (the last
+  // pixels with any alpha), a blur filter of 5 px within three deviations
+  // (15). Sparks farther than that beyond the canvas change none of its
+  // pixels and are not drawn (about half of all sparks fly off the top);
+  // the layer reaches as far past the canvas on every side, so that a spark
+  // just beyond an edge still casts its halo onto it.
+  const GLOW_PAD = 16;
+  const HALO_REACH = GLOW_PAD / dpr; // CSS px
+  const LAYER_MARGIN = GLOW_PAD;
 
   function sparkLayerContext() {
     if (!sparkLayer) {
@@ -516,36 +539,65 @@ const drawing = (() => {
     return sparkLayer;
   }
 
-  function drawSparks() {
+  // A glowing spark's box reaches GLOW_PAD past its circle; a spark without
+  // a halo covers its circle and the partly covered pixels at its edge.
+  // For each spark by its place in the list, four numbers: its box in
+  // device pixels (left, top, right and bottom, the last two exclusive) if
+  // this frame draws it (alive, and near enough to the canvas to change
+  // it), or NaN.
+  const sparkBoxes = [];
+
+  function planSparks() {
+    const glowing = comboCount > 8;
+    const reach = glowing ? HALO_REACH : 0;
+    const pad = glowing ? GLOW_PAD : 1;
+    sparkBoxes.length = 4 * particles.length;
+    for (let i = 0; i < particles.length; i++) {
+      const spark = particles[i];
+      const out = spark.size + reach;
+      const shown = spark.opacity > 0 &&
+        !(spark.x + out <= 0 || spark.x - out >= size || spark.y + out <= 0 || spark.y - out >= size);
+      sparkBoxes[4 * i] = shown ? Math.floor((spark.x - spark.size) * dpr) - pad : NaN;
+      sparkBoxes[4 * i + 1] = Math.floor((spark.y - spark.size) * dpr) - pad;
+      sparkBoxes[4 * i + 2] = Math.ceil((spark.x + spark.size) * dpr) + pad;
+      sparkBoxes[4 * i + 3] = Math.ceil((spark.y + spark.size) * dpr) + pad;
+    }
+  }
+
+  // Draws the sparks that reach into `rect` ([left, top, right, bottom] in
+  // device pixels; null: all of them).
+  function drawSparks(rect) {
     const glowing = comboCount > 8;
     let start = 0;
     while (start < particles.length) {
       const color = particles[start].color;
       let end = start + 1;
       while (end < particles.length && particles[end].color === color) end++;
-      if (glowing) drawGlowingRun(start, end, color);
-      else fillSparks(ctx, 0, start, end, color, 1, 0);
+      if (glowing) drawGlowingRun(start, end, color, rect);
+      else fillSparks(ctx, 0, start, end, color, 1, rect);
       start = end;
     }
   }
 
   // Fills every `step`-th spark from `start` to before `end`, all of
-  // `color`, but those more than `reach` beyond the canvas, on a context
-  // whose device pixels lie `offset` whole pixels from the canvas's own;
-  // returns the bounding box of those filled in CSS pixels as [left, top,
-  // right, bottom]. A spark of the largest size is drawn from a picture of
-  // its circle (see sparkPicture), at a whole device pixel; others are
-  // filled as circles.
-  function fillSparks(context, offset, start, end, color, step, reach) {
+  // `color`, of those shown whose box reaches into `rect` (null: all), on a
+  // context whose device pixels lie `offset` whole pixels from the canvas's
+  // own; returns the bounding box of those filled in CSS pixels as [left,
+  // top, right, bottom]. A spark of the largest size is drawn from a
+  // picture of its circle (see sparkPicture), at a whole device pixel;
+  // others are filled as circles.
+  function fillSparks(context, offset, start, end, color, step, rect) {
     const box = [Infinity, Infinity, -Infinity, -Infinity];
     context.save();
     context.fillStyle = color;
     let wholePixels = false;
     for (let i = start; i < end; i += step) {
       const spark = particles[i];
-      const out = spark.size + reach;
-      if (spark.x + out <= 0 || spark.x - out >= size || spark.y + out <= 0 || spark.y - out >= size) continue;
-      context.globalAlpha = Math.max(0, spark.opacity);
+      const left = sparkBoxes[4 * i];
+      if (!(left < (rect ? rect[2] : Infinity))) continue; // not shown, or right of the rectangle
+      if (rect && !(sparkBoxes[4 * i + 2] > rect[0] && sparkBoxes[4 * i + 1] < rect[3] &&
+        sparkBoxes[4 * i + 3] > rect[1])) continue;
+      context.globalAlpha = spark.opacity;
       if (spark.size === SPARK_MAX_SIZE) {
         if (!wholePixels) context.setTransform(1, 0, 0, 1, 0, 0);
         wholePixels = true;
@@ -631,43 +683,52 @@ const drawing = (() => {
   // most and follow each other in the list, so where a blur costs little
   // each of two layers takes every other spark. (A shadow of the layer
   // costs a blur of every pixel it covers.)
-  function drawGlowingRun(start, end, color) {
+  function drawGlowingRun(start, end, color, rect) {
     const layer = sparkLayerContext();
     const alpha = parseInt(color.slice(7, 9), 16) / 255;
     const filter = canvasFilterBlurs();
     const layers = filter ? 2 : 1;
     for (let first = start; first < Math.min(end, start + layers); first++) {
-      const [left, top, right, bottom] = fillSparks(layer, LAYER_MARGIN, first, end, color, layers, HALO_REACH);
+      const [left, top, right, bottom] = fillSparks(layer, LAYER_MARGIN, first, end, color, layers, rect);
       if (!(right > left)) continue;
       // The box in the canvas's pixels, a pixel wider for the circles'
-      // edges, within the layer.
+      // edges, within the layer; all of it is cleared after.
       const x0 = Math.max(-LAYER_MARGIN, Math.floor(left * dpr) - 1);
       const y0 = Math.max(-LAYER_MARGIN, Math.floor(top * dpr) - 1);
       const x1 = Math.min(canvas.width + LAYER_MARGIN, Math.ceil(right * dpr) + 1);
       const y1 = Math.min(canvas.height + LAYER_MARGIN, Math.ceil(bottom * dpr) + 1);
-      if (x1 <= x0 || y1 <= y0) continue;
-      const width = x1 - x0;
-      const height = y1 - y0;
-      ctx.save();
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      const sx = x0 + LAYER_MARGIN;
-      const sy = y0 + LAYER_MARGIN;
-      if (filter) {
-        ctx.filter = 'blur(5px)';
-        ctx.globalAlpha = alpha;
-        ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
-        ctx.filter = 'none';
-        ctx.globalAlpha = 1;
-      } else {
-        ctx.shadowBlur = 10;
-        ctx.shadowColor = color;
+      // Of it, only what casts a halo into the rectangle is drawn: the
+      // blur then covers that much and no more.
+      const dx0 = rect ? Math.max(x0, rect[0] - GLOW_PAD) : x0;
+      const dy0 = rect ? Math.max(y0, rect[1] - GLOW_PAD) : y0;
+      const dx1 = rect ? Math.min(x1, rect[2] + GLOW_PAD) : x1;
+      const dy1 = rect ? Math.min(y1, rect[3] + GLOW_PAD) : y1;
+      if (dx1 > dx0 && dy1 > dy0) {
+        const width = dx1 - dx0;
+        const height = dy1 - dy0;
+        const sx = dx0 + LAYER_MARGIN;
+        const sy = dy0 + LAYER_MARGIN;
+        ctx.save();
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        if (filter) {
+          ctx.filter = 'blur(5px)';
+          ctx.globalAlpha = alpha;
+          ctx.drawImage(layer.canvas, sx, sy, width, height, dx0, dy0, width, height);
+          ctx.filter = 'none';
+          ctx.globalAlpha = 1;
+        } else {
+          ctx.shadowBlur = 10;
+          ctx.shadowColor = color;
+        }
+        ctx.drawImage(layer.canvas, sx, sy, width, height, dx0, dy0, width, height);
+        ctx.restore();
       }
-      ctx.drawImage(layer.canvas, sx, sy, width, height, x0, y0, width, height);
-      ctx.restore();
-      layer.save();
-      layer.setTransform(1, 0, 0, 1, 0, 0);
-      layer.clearRect(sx, sy, width, height);
-      layer.restore();
+      if (x1 > x0 && y1 > y0) {
+        layer.save();
+        layer.setTransform(1, 0, 0, 1, 0, 0);
+        layer.clearRect(x0 + LAYER_MARGIN, y0 + LAYER_MARGIN, x1 - x0, y1 - y0);
+        layer.restore();
+      }
     }
   }
 
@@ -690,24 +751,57 @@ const drawing = (() => {
   let haloFont = '';
   let haloFontFrames = 0;
 
-  function drawTextFast(text) {
-    const style = textStyle(text);
-    if (!style.blur || haloFontFrames < 2) {
+  // For each text by its place in the list, how this frame draws it: by
+  // its pictures (halo and glyphs, each with its corner in device pixels)
+  // or, with `halo` null, by drawText; and its box in device pixels.
+  const textPlans = [];
+
+  function planTexts() {
+    for (let i = 0; i < floatingTexts.length; i++) {
+      const text = floatingTexts[i];
+      const plan = textPlans[i] || (textPlans[i] = { halo: null, glyphs: null, hx: 0, hy: 0, gx: 0, gy: 0, box: [0, 0, 0, 0] });
+      const style = textStyle(text);
+      const box = plan.box;
+      plan.halo = null;
+      if (style.blur && haloFontFrames >= 2) {
+        // The pen's position in device pixels: a whole part and a phase.
+        const penX = text.x * dpr;
+        const penY = text.y * dpr;
+        const wholeX = Math.floor(penX);
+        const wholeY = Math.floor(penY);
+        const halo = plan.halo = haloPicture(text.text, style);
+        const glyphs = plan.glyphs = glyphPicture(text.text, style, penX - wholeX, penY - wholeY);
+        plan.hx = Math.round(penX) - halo.penX;
+        plan.hy = Math.round(penY) - halo.penY;
+        plan.gx = wholeX - glyphs.penX;
+        plan.gy = wholeY - glyphs.penY;
+        box[0] = Math.min(plan.hx, plan.gx);
+        box[1] = Math.min(plan.hy, plan.gy);
+        box[2] = Math.max(plan.hx + halo.canvas.width, plan.gx + glyphs.canvas.width);
+        box[3] = Math.max(plan.hy + halo.canvas.height, plan.gy + glyphs.canvas.height);
+      } else {
+        // The glyphs' box, and as far as the shadow reaches past it (as
+        // for the halo's picture), or a pixel for the glyphs' edges.
+        const metrics = ctx.measureText(text.text);
+        const pad = style.blur ? haloPad(style) : 2;
+        box[0] = Math.floor((text.x - metrics.actualBoundingBoxLeft) * dpr) - pad;
+        box[1] = Math.floor((text.y - metrics.actualBoundingBoxAscent) * dpr) - pad;
+        box[2] = Math.ceil((text.x + metrics.actualBoundingBoxRight) * dpr) + pad;
+        box[3] = Math.ceil((text.y + metrics.actualBoundingBoxDescent) * dpr) + pad;
+      }
+    }
+  }
+
+  function drawTextFast(text, plan) {
+    if (!plan.halo) {
       drawText(text);
       return;
     }
-    // The pen's position in device pixels: a whole part and a phase.
-    const penX = text.x * dpr;
-    const penY = text.y * dpr;
-    const wholeX = Math.floor(penX);
-    const wholeY = Math.floor(penY);
-    const halo = haloPicture(text.text, style);
-    const glyphs = glyphPicture(text.text, style, penX - wholeX, penY - wholeY);
     ctx.save();
     ctx.globalAlpha = Math.min(Math.pow(text.life, 1.5), 1);
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.drawImage(halo.canvas, Math.round(penX) - halo.penX, Math.round(penY) - halo.penY);
-    ctx.drawImage(glyphs.canvas, wholeX - glyphs.penX, wholeY - glyphs.penY);
+    ctx.drawImage(plan.halo.canvas, plan.hx, plan.hy);
+    ctx.drawImage(plan.glyphs.canvas, plan.gx, plan.gy);
     ctx.restore();
   }
 
@@ -747,10 +841,14 @@ const drawing = (() => {
     return { canvas: picture, penX, penY };
   }
 
+  // How far a text's halo reaches past its glyphs' box, in device pixels
+  // (a shadow's blur ignores the transform): the last pixels with any alpha
+  // lie 10.6 past a glyph's edge for a blur of 8 and 13.9 for 12 in
+  // WebKitGTK, 9.8 and 12.9 in Chromium.
+  const haloPad = (style) => Math.ceil(1.25 * style.blur) + 2;
+
   function haloPicture(words, style) {
-    // The shadow reaches about three times its blur's deviation (half the
-    // blur) past the glyphs, in device pixels.
-    const pad = Math.ceil(style.blur * 2 * dpr) + 2;
+    const pad = haloPad(style);
     const key = style.name + ' ' + words;
     return halos.get(key) || halos.keep(key, textPicture(words, style, pad, (context, penX, penY) => {
       // The glyphs go one picture's width to the left, out of the picture,
@@ -789,6 +887,141 @@ const drawing = (() => {
     }
   }
 
+  // --- what changed ------------------------------------------------------------
+
+  // With `partial` set, each frame redraws only where the picture may
+  // differ from the frame before: wherever a spark or text was drawn on that frame or is drawn on
+  // this one (all of them move or fade on every frame), and where the cat
+  // was and is when its pose or place changed. The rectangle bounding all
+  // of these is cleared and everything that reaches into it drawn again,
+  // clipped to it, in the frame's order; the canvas keeps its pixels
+  // elsewhere. (Several rectangles, each cleared and drawn by itself, cost
+  // more while the sparks fly: every rectangle draws again each item and
+  // layer reaching into it, and the union covers most of the canvas then
+  // anyway.) It is off: in WebKitGTK 2.50 on GTK 3 every later stage
+  // handles the whole window whatever the page redraws (see
+  // markAllChanged), and the clipped drawing cost the engine's main thread
+  // more than the smaller redraw saved (docs/performance.md, "Drawing only
+  // what changed"); the browser suite keeps it drawing the same pixels.
+  let lastBoxes = [];           // the sparks' and texts' boxes of the last frame, four numbers each
+  let boxes = [];               // this frame's
+  const lastCat = { key: '', box: [0, 0, 0, 0] };
+  let whole = true;             // the canvas's pixels are not the last frame's: redraw it all
+  let partial = false;          // true: each frame redraws only what changed
+  let notedFrame = -1;
+  const damage = { rectangle: null, pixels: 0 };
+
+  // The rectangle in device pixels, within the canvas, that bounds every
+  // box of `lists` (four numbers each) and `more` (boxes); null if none
+  // reaches into the canvas.
+  function bounds(lists, more) {
+    let x0 = Infinity;
+    let y0 = Infinity;
+    let x1 = -Infinity;
+    let y1 = -Infinity;
+    const add = (left, top, right, bottom) => {
+      if (right <= 0 || bottom <= 0 || left >= canvas.width || top >= canvas.height) return;
+      x0 = Math.min(x0, left);
+      y0 = Math.min(y0, top);
+      x1 = Math.max(x1, right);
+      y1 = Math.max(y1, bottom);
+    };
+    for (const list of lists) {
+      for (let i = 0; i < list.length; i += 4) add(list[i], list[i + 1], list[i + 2], list[i + 3]);
+    }
+    for (const box of more) add(...box);
+    if (!(x1 > x0)) return null;
+    return [Math.max(0, x0), Math.max(0, y0), Math.min(canvas.width, x1), Math.min(canvas.height, y1)];
+  }
+
+  // WebKitGTK 2.50's compositor, which redraws by damage, draws a
+  // transparent page into a buffer it has cleared and redraws there only
+  // what the page damaged since the last frame: a frame that redraws part
+  // of the canvas would show that part alone, on nothing (the e2e suite's
+  // trail check saw the resting kitten vanish). So every frame also fills
+  // the whole canvas with nothing, which changes no pixel and has the
+  // engine take all of the canvas as changed (docs/webkit-gtk.md).
+  function markAllChanged() {
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = 'rgba(0, 0, 0, 0)';
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    ctx.restore();
+  }
+
+  const overlaps = (box, rect) => box[0] < rect[2] && box[2] > rect[0] && box[1] < rect[3] && box[3] > rect[1];
+
+  // Everything of the frame that reaches into `rect`, on its cleared
+  // pixels and clipped to it; null: the whole canvas.
+  function paintRectangle(rect) {
+    ctx.save();
+    if (rect) {
+      const [x0, y0, x1, y1] = rect;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath();
+      ctx.rect(x0, y0, x1 - x0, y1 - y0);
+      ctx.clip();
+      ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
+      ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+    } else {
+      ctx.clearRect(0, 0, size, size);
+    }
+    if (!rect || overlaps(catBox(), rect)) drawCat();
+    drawSparks(rect);
+    for (let i = 0; i < floatingTexts.length; i++) {
+      if (!rect || overlaps(textPlans[i].box, rect)) drawTextFast(floatingTexts[i], textPlans[i]);
+    }
+    ctx.restore();
+  }
+
+  const catBoxNow = [0, 0, 0, 0];
+  function catBox() {
+    catBoxNow[0] = cat.x;
+    catBoxNow[1] = cat.y;
+    catBoxNow[2] = cat.x + cat.picture.canvas.width;
+    catBoxNow[3] = cat.y + cat.picture.canvas.height;
+    return catBoxNow;
+  }
+
+  function paint() {
+    if (frameCount !== notedFrame) {
+      notedFrame = frameCount;
+      if (floatingTexts.length) noteHaloFont(ctx.font);
+    }
+    if (!floatingTexts.length && !particles.length) letGoWhileQuiet();
+    planCat();
+    planSparks();
+    planTexts();
+
+    boxes.length = 0;
+    for (let i = 0; i < particles.length; i++) {
+      const left = sparkBoxes[4 * i];
+      if (left === left) boxes.push(left, sparkBoxes[4 * i + 1], sparkBoxes[4 * i + 2], sparkBoxes[4 * i + 3]);
+    }
+    for (let i = 0; i < floatingTexts.length; i++) {
+      const [x0, y0, x1, y1] = textPlans[i].box;
+      boxes.push(x0, y0, x1, y1);
+    }
+    const box = catBox();
+
+    if (partial && !whole) {
+      const rect = bounds([lastBoxes, boxes], cat.key === lastCat.key ? [] : [lastCat.box, box]);
+      damage.rectangle = rect;
+      damage.pixels = rect ? (rect[2] - rect[0]) * (rect[3] - rect[1]) : 0;
+      if (rect) paintRectangle(rect);
+      markAllChanged();
+    } else {
+      damage.rectangle = [0, 0, canvas.width, canvas.height];
+      damage.pixels = canvas.width * canvas.height;
+      paintRectangle(null);
+    }
+
+    [lastBoxes, boxes] = [boxes, lastBoxes];
+    lastCat.key = cat.key;
+    lastCat.box.splice(0, 4, ...box);
+    whole = false;
+  }
+
   // --- spent sparks and texts ------------------------------------------------
 
   // Spent sparks and texts wait here to be used again, so that fast typing
@@ -805,13 +1038,10 @@ const drawing = (() => {
 
   return {
     fast: true,
-    paint() {
-      if (floatingTexts.length) noteHaloFont(ctx.font);
-      else if (!particles.length) letGoWhileQuiet();
-      drawCat();
-      drawSparks();
-      for (const text of floatingTexts) drawTextFast(text);
-    },
+    paint,
+    forget() { whole = true; },
+    get partial() { return partial; },
+    set partial(value) { partial = value; },
     spare: (kind) => spares[kind].pop(),
     retire,
     get filterBlurs() { return filterBlurs; },
@@ -823,6 +1053,7 @@ const drawing = (() => {
       glyphs: glyphPictures.facts(),
       layerMargin: LAYER_MARGIN,
       sparkPhases: SPARK_PHASES,
+      damage: { rectangle: damage.rectangle && [...damage.rectangle], pixels: damage.pixels },
     }),
   };
 })();

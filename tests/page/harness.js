@@ -196,6 +196,9 @@ class Recorder {
     this.record('scale', [x, y]);
   }
   clearRect(...args) { this.record('clearRect', args); }
+  // A clip to one rectangle, recorded with the transform in force.
+  rect(...args) { this.path.push(['rect', ...args]); }
+  clip() { this.record('clip', [], { path: this.path.map((p) => [...p]) }); }
   // An image by its source; a canvas of the page's with what was drawn on it
   // since it was last cleared.
   drawImage(image, ...args) {
@@ -415,6 +418,10 @@ function loadPage(options = {}) {
     },
   );
   vm.runInContext(APP_SOURCE, context, { filename: APP_JS });
+  // Each frame redraws the whole canvas, so that every frame's operations
+  // show all that it draws; { partial: true } has the page redraw only
+  // what changed.
+  vm.runInContext(`drawing.partial = ${Boolean(options.partial)};`, context);
   const readers = new Map();
 
   Object.assign(page, {
