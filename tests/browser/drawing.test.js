@@ -9,44 +9,18 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ROOT, picturesScript, startBrowser } = require('./fixture');
+const { ROOT, useBrowser } = require('./fixture');
 
-const STUB = path.join(__dirname, 'stub-runtime.js');
 const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'drawing');
 
-let base;
-let browser;
-let closeBrowser;
+const browser = useBrowser();
 
-test.before(async () => {
-  ({ base, browser, close: closeBrowser } = await startBrowser());
-  fs.mkdirSync(OUTPUT, { recursive: true });
-});
+test.before(() => fs.mkdirSync(OUTPUT, { recursive: true }));
 
-test.after(async () => {
-  if (closeBrowser) await closeBrowser();
-});
-
-async function openPage(dpr) {
-  const context = await browser.newContext({ viewport: { width: 300, height: 300 }, deviceScaleFactor: dpr });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  await page.addInitScript({ path: STUB });
-  await page.addInitScript({ content: picturesScript() });
-  // The same random numbers on every run.
-  await page.addInitScript(() => {
-    let state = 12345;
-    Math.random = () => {
-      state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
-      return state / 2 ** 32;
-    };
-  });
-  await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
-  await page.goto(base, { waitUntil: 'load' });
-  await page.waitForFunction(() => Object.values(poses).every(Boolean));
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
-  return { context, page, errors };
+// The page with the pictures' helpers, the same random numbers on every
+// run and the fake clock.
+function openPage(dpr) {
+  return browser.open({ dpr, pictures: true, seeded: true, clock: true });
 }
 
 // Actions `gap` ms apart, the frames between them run at the display's pace.

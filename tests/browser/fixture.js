@@ -4,10 +4,12 @@
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
+const test = require('node:test');
 const { chromium } = require('playwright-core');
 
 const ROOT = path.join(__dirname, '..', '..');
 const DIST = path.join(ROOT, 'frontend', 'dist');
+const STUB = path.join(__dirname, 'stub-runtime.js');
 const TYPES = { '.html': 'text/html; charset=utf-8', '.css': 'text/css', '.js': 'text/javascript', '.png': 'image/png' };
 
 // Starts the server and the browser; `close()` ends both.
@@ -41,6 +43,49 @@ async function startBrowser() {
     await new Promise((resolve) => server.close(resolve));
   };
   return { base, browser, close };
+}
+
+// The browser for one test file: started before its tests and ended after
+// them. `open(options)` loads the page with its four images in a new context
+// of its own, in a 300 x 300 window like the program's, and gives
+// { context, page, errors, console }: the page's uncaught errors, and what
+// it wrote to the console as { type, text }.
+//   dpr       the device pixel ratio (1)
+//   runtime   the stub of the shell's page runtime first (true)
+//   pictures  picturesScript()'s helpers in the page (false)
+//   seeded    Math.random from a fixed seed, the same numbers on every run (false)
+//   clock     the fake clock, paused a second after the images loaded: the
+//             page's time then moves only when the test says so (false)
+function useBrowser() {
+  let started = null;
+  test.before(async () => { started = await startBrowser(); });
+  test.after(async () => { if (started) await started.close(); });
+  return {
+    async open({ dpr = 1, runtime = true, pictures = false, seeded = false, clock = false } = {}) {
+      const context = await started.browser.newContext({ viewport: { width: 300, height: 300 }, deviceScaleFactor: dpr });
+      const page = await context.newPage();
+      const errors = [];
+      const console = [];
+      page.on('pageerror', (error) => errors.push(String(error)));
+      page.on('console', (message) => console.push({ type: message.type(), text: message.text() }));
+      if (runtime) await page.addInitScript({ path: STUB });
+      if (pictures) await page.addInitScript({ content: picturesScript() });
+      if (seeded) {
+        await page.addInitScript(() => {
+          let state = 12345;
+          Math.random = () => {
+            state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+            return state / 2 ** 32;
+          };
+        });
+      }
+      if (clock) await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
+      await page.goto(started.base, { waitUntil: 'load' });
+      await page.waitForFunction(() => Object.values(poses).every(Boolean));
+      if (clock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+      return { context, page, errors, console };
+    },
+  };
 }
 
 // In the page (defined there by picturesScript()): how far the ImageData `b`
@@ -106,4 +151,4 @@ const picturesScript = () =>
   `globalThis.pixelDifference = ${pixelDifference.toString()};\nglobalThis.sideBySide = ${sideBySide.toString()};`;
 const sideBySideScript = picturesScript;
 
-module.exports = { ROOT, picturesScript, sideBySideScript, startBrowser };
+module.exports = { ROOT, picturesScript, sideBySideScript, startBrowser, useBrowser };

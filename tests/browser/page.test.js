@@ -7,39 +7,20 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { ROOT, startBrowser } = require('./fixture');
+const { ROOT, useBrowser } = require('./fixture');
 
-const STUB = path.join(__dirname, 'stub-runtime.js');
 const OUTPUT = process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output');
 
-let base;
-let browser;
-let closeBrowser;
-
-test.before(async () => {
-  ({ base, browser, close: closeBrowser } = await startBrowser());
-});
-
-test.after(async () => {
-  if (closeBrowser) await closeBrowser();
-});
+const browser = useBrowser();
 
 // A 300 x 300 window like the program's, the stub runtime, a fake clock, and
 // the page loaded with its four images.
 async function openPage({ dpr = 1, runtime = true } = {}) {
-  const context = await browser.newContext({ viewport: { width: 300, height: 300 }, deviceScaleFactor: dpr });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  const logs = [];
-  page.on('console', (message) => { if (message.type() !== 'error' || message.text().startsWith('Quit error:')) logs.push(message.text()); });
-  if (runtime) await page.addInitScript({ path: STUB });
-  await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
-  await page.goto(base, { waitUntil: 'load' });
-  await page.waitForFunction(() => Object.values(poses).every(Boolean));
-  // From here on the page's time moves only when the test says so.
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
-  return { context, page, errors, logs };
+  const opened = await browser.open({ dpr, runtime, clock: true });
+  // The page's console lines so far; of its error lines only a failed quit's.
+  const lines = () => opened.console.filter(({ type, text }) => type !== 'error' || text.startsWith('Quit error:'))
+    .map(({ text }) => text);
+  return { ...opened, lines };
 }
 
 // Canvas pixels, RGBA, row by row at the backing store's size.
@@ -77,7 +58,7 @@ function saveScreenshot(name, bytes) {
 }
 
 test('document, style sheet and canvas as the host serves them', async () => {
-  const { context, page, errors, logs } = await openPage();
+  const { context, page, errors, lines } = await openPage();
   try {
     const doc = await page.evaluate(() => {
       const head = [...document.head.children].map((el) => el.outerHTML);
@@ -122,7 +103,7 @@ test('document, style sheet and canvas as the host serves them', async () => {
     assert.deepEqual(doc.overflow, ['hidden', 'hidden', 'hidden']);
     assert.deepEqual(doc.layers, ['1', '10']);
     assert.deepEqual(doc.hit, ['drag-layer', 'kittenCanvas']);
-    assert.deepEqual(logs, ['Not running in Tauri: the window is dragged by the host shell.', 'Global key and mouse listener registered.']);
+    assert.deepEqual(lines(), ['Not running in Tauri: the window is dragged by the host shell.', 'Global key and mouse listener registered.']);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -236,14 +217,14 @@ test('right-click menu, About dialog and Close', async () => {
 });
 
 test('a failed QuitApp is logged as "Quit error:" and the page keeps running', async () => {
-  const { context, page, logs } = await openPage();
+  const { context, page, lines } = await openPage();
   try {
     await page.evaluate(() => { window.__stub.quitError = 'host gone'; });
     await page.mouse.click(60, 70, { button: 'right' });
     await page.getByText('关闭').click();
     await page.waitForFunction(() => window.__stub.quitCalls === 1);
     await page.clock.runFor(10);
-    assert.ok(logs.some((line) => line.startsWith('Quit error:') && line.includes('host gone')), logs.join('\n'));
+    assert.ok(lines().some((line) => line.startsWith('Quit error:') && line.includes('host gone')), lines().join('\n'));
     await page.keyboard.press('b');
     assert.equal(await page.evaluate(() => floatingTexts.at(-1).text), 'b');
   } finally {
@@ -252,9 +233,9 @@ test('a failed QuitApp is logged as "Quit error:" and the page keeps running', a
 });
 
 test('outside the shell: page keys still react, Close only closes the menu', async () => {
-  const { context, page, logs, errors } = await openPage({ runtime: false });
+  const { context, page, lines, errors } = await openPage({ runtime: false });
   try {
-    assert.deepEqual(logs, ['Not running in Tauri: the window is dragged by the host shell.']);
+    assert.deepEqual(lines(), ['Not running in Tauri: the window is dragged by the host shell.']);
     await page.keyboard.press('Shift+X');
     await page.keyboard.press('Control+c'); // no action
     await page.keyboard.press('Enter'); // no action

@@ -15,9 +15,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { ROOT, picturesScript, startBrowser } = require('./fixture');
+const { ROOT, picturesScript, useBrowser } = require('./fixture');
 
-const STUB = path.join(__dirname, 'stub-runtime.js');
 const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'partial');
 
 // In the page: the scripted run; returns the worst frame's figures, what
@@ -171,28 +170,12 @@ function checkRun(t, name, result) {
   assert.ok(withinLimits(result), detail);
 }
 
-let base;
-let browser;
-let closeBrowser;
-
-test.before(async () => {
-  ({ base, browser, close: closeBrowser } = await startBrowser());
-});
-
-test.after(async () => {
-  if (closeBrowser) await closeBrowser();
-});
+const browser = useBrowser();
 
 async function runInChromium(dpr, options) {
-  const context = await browser.newContext({ viewport: { width: 300, height: 300 }, deviceScaleFactor: dpr });
+  const { context, page, errors } = await browser.open({ dpr, pictures: true });
   try {
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(String(error)));
-    await page.addInitScript({ path: STUB });
-    await page.addInitScript({ content: picturesScript() });
-    await page.goto(base, { waitUntil: 'load' });
-    await page.waitForFunction(() => Object.values(poses).every(Boolean) && frameCount > 0);
+    await page.waitForFunction(() => frameCount > 0);
     const result = await page.evaluate(scriptedRun, options);
     assert.deepEqual(errors, []);
     return result;

@@ -14,9 +14,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { ROOT, picturesScript, startBrowser } = require('./fixture');
+const { ROOT, picturesScript, useBrowser } = require('./fixture');
 
-const STUB = path.join(__dirname, 'stub-runtime.js');
 const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'poses');
 const POSES = [
   { name: 'up', file: 'cat_up.png', pressed: false, powered: false },
@@ -25,18 +24,9 @@ const POSES = [
   { name: 'downPowered', file: 'cat_down_power.png', pressed: true, powered: true },
 ];
 
-let base;
-let browser;
-let closeBrowser;
+const browser = useBrowser();
 
-test.before(async () => {
-  ({ base, browser, close: closeBrowser } = await startBrowser());
-  fs.mkdirSync(OUTPUT, { recursive: true });
-});
-
-test.after(async () => {
-  if (closeBrowser) await closeBrowser();
-});
+test.before(() => fs.mkdirSync(OUTPUT, { recursive: true }));
 
 // In the page: the canvas as the page draws the pose (its fast drawing, as
 // shipped, and its straightforward one), against the cat drawn straight from
@@ -85,16 +75,8 @@ function compare(page, pose, shake, side, quality, picture) {
   return page.evaluate(comparePose, { pose, shake, side, quality, picture });
 }
 
-async function openPage(dpr) {
-  const context = await browser.newContext({ viewport: { width: 300, height: 300 }, deviceScaleFactor: dpr });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  await page.addInitScript({ path: STUB });
-  await page.addInitScript({ content: picturesScript() });
-  await page.goto(base, { waitUntil: 'load' });
-  await page.waitForFunction(() => Object.values(poses).every(Boolean));
-  return { context, page, errors };
+function openPage(dpr) {
+  return browser.open({ dpr, pictures: true });
 }
 
 // Resampling noise. Chromium scales a large image down by a filter of its

@@ -6,9 +6,9 @@
 #include <gio/gio.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
+
+#include "private_bus.hpp"
 
 namespace testbus {
 
@@ -27,72 +27,38 @@ inline constexpr const char* kLogindIntrospection = R"(<node>
 // The stand-in login manager: one session whose two properties the test sets.
 class FakeLogind {
  public:
-  FakeLogind(const std::string& address, bool ownName) {
-    context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
-    thread_ = std::thread([this, address, ownName] {
-      g_main_context_push_thread_default(context_);
-      bus_ = g_dbus_connection_new_for_address_sync(
-          address.c_str(),
-          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, nullptr, nullptr);
-      if (bus_ && ownName) {
-        info_ = g_dbus_node_info_new_for_xml(kLogindIntrospection, nullptr);
-        static const GDBusInterfaceVTable vtable = {&FakeLogind::onCall, &FakeLogind::onGet, nullptr, {}};
-        g_dbus_connection_register_object(bus_, "/org/freedesktop/login1", info_->interfaces[0], &vtable, this,
-                                          nullptr, nullptr);
-        g_dbus_connection_register_object(bus_, kSessionPath, info_->interfaces[1], &vtable, this, nullptr,
-                                          nullptr);
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.freedesktop.login1", 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-            nullptr);
-        if (reply) g_variant_unref(reply);
-      }
-      ready_ = true;
-      g_main_loop_run(loop_);
-      g_main_context_pop_thread_default(context_);
+  // With `ownName` false it is on the bus but is not the login manager.
+  FakeLogind(const std::string& address, bool ownName) : peer_(address) {
+    if (!peer_.bus() || !ownName) return;
+    // Objects registered on the peer's thread are served there.
+    peer_.run([this] {
+      info_ = g_dbus_node_info_new_for_xml(kLogindIntrospection, nullptr);
+      static const GDBusInterfaceVTable vtable = {&FakeLogind::onCall, &FakeLogind::onGet, nullptr, {}};
+      g_dbus_connection_register_object(peer_.bus(), "/org/freedesktop/login1", info_->interfaces[0], &vtable, this,
+                                        nullptr, nullptr);
+      g_dbus_connection_register_object(peer_.bus(), kSessionPath, info_->interfaces[1], &vtable, this, nullptr,
+                                        nullptr);
     });
-    while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    peer_.own("org.freedesktop.login1");
   }
   ~FakeLogind() {
-    g_main_context_invoke(
-        context_, [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_);
-    thread_.join();
-    if (bus_) g_object_unref(bus_);
-    if (info_) g_dbus_node_info_unref(info_);
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
+    if (info_) g_dbus_node_info_unref(info_);  // the registered objects keep their interfaces
   }
+  FakeLogind(const FakeLogind&) = delete;
+  FakeLogind& operator=(const FakeLogind&) = delete;
 
   // Changes a property and announces it, as logind does.
   void set(const char* name, bool value) {
     (name == std::string("Active") ? active_ : locked_) = value;
-    struct Change {
-      FakeLogind* self;
-      std::string name;
-      bool value;
-    };
-    g_main_context_invoke_full(
-        context_, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* change = static_cast<Change*>(data);
-          GVariantBuilder changed;
-          g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
-          g_variant_builder_add(&changed, "{sv}", change->name.c_str(), g_variant_new_boolean(change->value));
-          g_dbus_connection_emit_signal(change->self->bus_, nullptr, kSessionPath, "org.freedesktop.DBus.Properties",
-                                        "PropertiesChanged",
-                                        g_variant_new("(sa{sv}as)", "org.freedesktop.login1.Session", &changed,
-                                                      nullptr),
-                                        nullptr);
-          return G_SOURCE_REMOVE;
-        },
-        new Change{this, name, value}, [](gpointer data) { delete static_cast<Change*>(data); });
+    peer_.run([this, property = std::string(name), value] {
+      GVariantBuilder changed;
+      g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&changed, "{sv}", property.c_str(), g_variant_new_boolean(value));
+      g_dbus_connection_emit_signal(peer_.bus(), nullptr, kSessionPath, "org.freedesktop.DBus.Properties",
+                                    "PropertiesChanged",
+                                    g_variant_new("(sa{sv}as)", "org.freedesktop.login1.Session", &changed, nullptr),
+                                    nullptr);
+    });
   }
 
  private:
@@ -110,14 +76,10 @@ class FakeLogind {
     return g_variant_new_boolean(std::string(property) == "Active" ? fake->active_.load() : fake->locked_.load());
   }
 
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  GDBusConnection* bus_ = nullptr;
-  GDBusNodeInfo* info_ = nullptr;
-  std::thread thread_;
-  std::atomic<bool> ready_{false};
   std::atomic<bool> active_{true};
   std::atomic<bool> locked_{false};
+  Peer peer_;
+  GDBusNodeInfo* info_ = nullptr;
 };
 
 }  // namespace testbus
