@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "core/diag.hpp"
+#include "host/on_screen.hpp"
 #include "host/shell_store.hpp"
 #include "linux/x11/properties.hpp"
 #include "linux/x11/window_tree.hpp"
@@ -190,8 +191,13 @@ bool GtkShell::visible() { return window_ && gtk_widget_get_visible(window_); }
 void GtkShell::setVisible(bool shown) {
   if (!window_ || shown == visible()) return;
   if (shown) {
-    // Where it was when hidden (GTK would place it anew).
+    // Where it was when hidden (GTK would place it anew), or at the start
+    // spot if the screens changed meanwhile so that it would be mostly off
+    // them: decided before it maps, for a window manager pulls a window that
+    // maps off the screen into its corner, and a move sent after the map may
+    // come too late.
     if (hiddenAt_) gtk_window_move(GTK_WINDOW(window_), hiddenAt_->x, hiddenAt_->y);
+    host::keepOnScreen(*this, options().startSpot);
     gtk_widget_show_all(window_);
     return;
   }
