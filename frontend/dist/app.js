@@ -470,9 +470,9 @@ const drawing = (() => {
   // cleared canvas, so the picture's pixels are the canvas's. A streak
   // passes through a few positions: six at a pixel ratio of 1.
   const catPictures = new PictureCache(8, BUDGET);
-  // The cat as this frame draws it: its picture, the device pixel of the
-  // picture's corner, and what tells one frame's cat from another's.
-  const cat = { picture: null, x: 0, y: 0, key: '' };
+  // The cat as this frame draws it: its picture and the device pixel of the
+  // picture's corner.
+  const cat = { picture: null, x: 0, y: 0 };
 
   function planCat() {
     const pose = catPose();
@@ -493,7 +493,6 @@ const drawing = (() => {
     cat.picture = picture;
     cat.x = wholeX;
     cat.y = wholeY;
-    cat.key = key + ' ' + wholeX + ' ' + wholeY;
   }
 
   function drawCat() {
@@ -905,11 +904,12 @@ const drawing = (() => {
   // what changed"); the browser suite keeps it drawing the same pixels.
   let lastBoxes = [];           // the sparks' and texts' boxes of the last frame, four numbers each
   let boxes = [];               // this frame's
-  const lastCat = { key: '', box: [0, 0, 0, 0] };
+  const lastCat = { picture: null, x: 0, y: 0, box: [0, 0, 0, 0] };
   let whole = true;             // the canvas's pixels are not the last frame's: redraw it all
   let partial = false;          // true: each frame redraws only what changed
   let notedFrame = -1;
   const damage = { rectangle: null, pixels: 0 };
+  const WHOLE_CANVAS = [0, 0, canvas.width, canvas.height];
 
   // The rectangle in device pixels, within the canvas, that bounds every
   // box of `lists` (four numbers each) and `more` (boxes); null if none
@@ -1005,20 +1005,23 @@ const drawing = (() => {
     const box = catBox();
 
     if (partial && !whole) {
-      const rect = bounds([lastBoxes, boxes], cat.key === lastCat.key ? [] : [lastCat.box, box]);
+      const catMoved = cat.picture !== lastCat.picture || cat.x !== lastCat.x || cat.y !== lastCat.y;
+      const rect = bounds([lastBoxes, boxes], catMoved ? [lastCat.box, box] : []);
       damage.rectangle = rect;
       damage.pixels = rect ? (rect[2] - rect[0]) * (rect[3] - rect[1]) : 0;
       if (rect) paintRectangle(rect);
       markAllChanged();
     } else {
-      damage.rectangle = [0, 0, canvas.width, canvas.height];
+      damage.rectangle = WHOLE_CANVAS;
       damage.pixels = canvas.width * canvas.height;
       paintRectangle(null);
     }
 
     [lastBoxes, boxes] = [boxes, lastBoxes];
-    lastCat.key = cat.key;
-    lastCat.box.splice(0, 4, ...box);
+    lastCat.picture = cat.picture;
+    lastCat.x = cat.x;
+    lastCat.y = cat.y;
+    for (let i = 0; i < 4; i++) lastCat.box[i] = box[i];
     whole = false;
   }
 
