@@ -30,7 +30,7 @@ namespace pocorin::windows::input {
 namespace {
 
 constexpr std::string_view kLinePrefix = "[Windows] ";
-constexpr std::string_view kAppWindowTitle = "Pocorin";
+constexpr const wchar_t* kAppWindowTitle = L"Pocorin";
 constexpr UINT kFrameChangeFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
 static_assert(kFrameChangeFlags == 0x0037);
 
@@ -55,12 +55,11 @@ const char* reasonText(HookRearm why) {
 
 }  // namespace
 
-HWND findOwnWindow(std::string_view title) {
-  const std::wstring wide = win32::widen(title);
+HWND findOwnWindow(const wchar_t* title) {
   const DWORD self = GetCurrentProcessId();
   HWND window = nullptr;
   for (int seen = 0; seen < kMostWindowsWithTheTitle; ++seen) {
-    window = FindWindowExW(nullptr, window, nullptr, wide.c_str());
+    window = FindWindowExW(nullptr, window, nullptr, title);
     if (window == nullptr) return nullptr;
     DWORD owner = 0;
     if (GetWindowThreadProcessId(window, &owner) != 0 && owner == self) return window;
@@ -264,7 +263,8 @@ LRESULT CALLBACK mouseLLCallback(int nCode, WPARAM wParam, LPARAM lParam) {
 }
 
 bool globalClickIsOutsideApp(std::int32_t x, std::int32_t y) {
-  HWND app = findOwnWindow(kAppWindowTitle);  // afresh: the window may come and go
+  // Afresh, for the window may come and go; the hook allocates nothing for it.
+  HWND app = findOwnWindow(kAppWindowTitle);
   if (app == nullptr) return true;
   HWND hit = WindowFromPoint(POINT{x, y});
   if (hit == nullptr) return true;
@@ -282,7 +282,7 @@ bool windowIsDescendantOf(HWND ancestor, HWND window) {
 // ---- taskbar hiding ----
 
 bool hideWindowFromTaskbar(std::string_view title) {
-  HWND window = findOwnWindow(title);
+  HWND window = findOwnWindow(win32::widen(title).c_str());
   if (window == nullptr) {
     printLine("Window not found, retrying...");
     return false;
@@ -305,7 +305,7 @@ bool hideWindowFromTaskbar(std::string_view title) {
 }
 
 bool isWindowHiddenFromTaskbar(std::string_view title) {
-  HWND window = findOwnWindow(title);
+  HWND window = findOwnWindow(win32::widen(title).c_str());
   if (window == nullptr) return false;
   return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
 }

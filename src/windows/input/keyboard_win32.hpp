@@ -108,7 +108,7 @@ LRESULT CALLBACK mouseLLCallback(int nCode, WPARAM wParam, LPARAM lParam);
 // are looked up afresh (FindWindowExW), and the first that belongs to this
 // process is taken; another program's window of the same title (an Explorer
 // window showing the install folder, a second instance) never is.
-HWND findOwnWindow(std::string_view title);
+HWND findOwnWindow(const wchar_t* title);
 
 // True unless the point lies on the program's own window titled "Pocorin" or
 // a window below it; also true when that window or any window at the point is

@@ -178,7 +178,7 @@ void serveCommands(core::App& app) {
   std::string command;
   while (std::getline(std::cin, command)) {
     if (!command.empty() && command.back() == '\r') command.pop_back();
-    HWND window = windows::input::findOwnWindow("Pocorin");  // never the namesake's
+    HWND window = windows::input::findOwnWindow(L"Pocorin");  // never the namesake's
     if (command == "stop") {
       auto manager = app.keyboardManager();
       core::printLine("probe: stop " + core::errorText(manager ? manager->Stop() : core::Error("no listener")));

@@ -381,9 +381,9 @@ TEST_F(DesktopTest, AnotherProgramsWindowOfTheSameTitleCountsAsOutside) {
   // folder, a second instance), there before the program's own.
   HWND foreign = user32sim::createWindow(L"Pocorin", nullptr, WS_EX_APPWINDOW, {500, 0, 900, 400});
   user32sim::setWindowProcess(foreign, user32sim::kOtherProcess);
-  EXPECT_EQ(windows::input::findOwnWindow("Pocorin"), nullptr);
+  EXPECT_EQ(windows::input::findOwnWindow(L"Pocorin"), nullptr);
   HWND own = user32sim::createWindow(L"Pocorin", nullptr, 0, {100, 100, 400, 400});
-  EXPECT_EQ(windows::input::findOwnWindow("Pocorin"), own);
+  EXPECT_EQ(windows::input::findOwnWindow(L"Pocorin"), own);
 
   start(true);
   struct Case {
