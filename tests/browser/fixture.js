@@ -1,6 +1,7 @@
 'use strict';
 // What the browser tests share: frontend/dist served on a loopback port, and
 // Debian's Chromium (or $POCORIN_CHROMIUM) driven by playwright-core.
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
@@ -151,4 +152,18 @@ const picturesScript = () =>
   `globalThis.pixelDifference = ${pixelDifference.toString()};\nglobalThis.sideBySide = ${sideBySide.toString()};`;
 const sideBySideScript = picturesScript;
 
-module.exports = { ROOT, picturesScript, sideBySideScript, startBrowser, useBrowser };
+// WebKitGTK, through Python's bindings (tests/browser/webkitgtk.py): whether
+// it is here, and `script` (an async function's body) run in the page in a
+// view of it on a private X server at GDK_SCALE `dpr`; gives the child's
+// status, stdout (the value the body returned) and stderr.
+const PYTHON = '/usr/bin/python3';
+const WEBKITGTK = spawnSync(PYTHON, ['-c', "import gi; gi.require_version('WebKit2', '4.1')"]).status === 0;
+
+function runInWebKitGTK(script, { dpr, timeout }) {
+  return spawnSync(path.join(ROOT, 'tests', 'lib', 'with-xvfb'),
+    ['--', PYTHON, path.join(__dirname, 'webkitgtk.py'), DIST],
+    { input: script, env: { ...process.env, GDK_SCALE: String(dpr) }, encoding: 'utf8', timeout,
+      maxBuffer: 64 * 1024 * 1024 });
+}
+
+module.exports = { ROOT, WEBKITGTK, picturesScript, runInWebKitGTK, sideBySideScript, startBrowser, useBrowser };

@@ -14,8 +14,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
-const { ROOT, picturesScript, useBrowser } = require('./fixture');
+const { ROOT, WEBKITGTK, picturesScript, useBrowser, runInWebKitGTK } = require('./fixture');
 
 const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'partial');
 
@@ -200,8 +199,6 @@ test('the comparison notices a box left out of the damage (the click texts\')', 
   assert.equal(withinLimits(result), false, 'old click texts stay on the canvas');
 });
 
-const PYTHON = '/usr/bin/python3';
-const WEBKITGTK = spawnSync(PYTHON, ['-c', "import gi; gi.require_version('WebKit2', '4.1')"]).status === 0;
 for (const dpr of [1, 2]) {
   test(`in WebKitGTK each partly redrawn frame shows the whole redraw's pixels (pixel ratio ${dpr})`,
     { skip: !WEBKITGTK && 'no WebKitGTK for Python here' }, (t) => {
@@ -209,10 +206,7 @@ for (const dpr of [1, 2]) {
         while (!(frameCount > 0)) await new Promise((resolve) => setTimeout(resolve, 10));
         const run = ${scriptedRun.toString()};
         return JSON.stringify({ dpr: window.devicePixelRatio, filter: drawing.filterBlurs, result: await run({}) });`;
-      const run = spawnSync(path.join(ROOT, 'tests', 'lib', 'with-xvfb'),
-        ['--', PYTHON, path.join(__dirname, 'webkitgtk.py'), path.join(ROOT, 'frontend', 'dist')],
-        { input: script, env: { ...process.env, GDK_SCALE: String(dpr) }, encoding: 'utf8', timeout: 240000,
-          maxBuffer: 64 * 1024 * 1024 });
+      const run = runInWebKitGTK(script, { dpr, timeout: 240000 });
       assert.equal(run.status, 0, run.stderr);
       const got = JSON.parse(run.stdout);
       assert.equal(got.dpr, dpr);

@@ -13,8 +13,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
-const { ROOT, picturesScript, useBrowser } = require('./fixture');
+const { ROOT, WEBKITGTK, picturesScript, useBrowser, runInWebKitGTK } = require('./fixture');
 
 const OUTPUT = path.join(process.env.POCORIN_TEST_OUTPUT || path.join(ROOT, 'test-output'), 'poses');
 const POSES = [
@@ -137,8 +136,6 @@ for (const dpr of [1, 2]) {
 // the page runs in the program: at whole device pixels the poses' canvases
 // give the pixels the full images gave; half a pixel off (the shake at a
 // ratio of 1) the frame's own resampling moves the outlines a little.
-const PYTHON = '/usr/bin/python3';
-const WEBKITGTK = spawnSync(PYTHON, ['-c', "import gi; gi.require_version('WebKit2', '4.1')"]).status === 0;
 for (const dpr of [1, 2]) {
   test(`in WebKitGTK each pose drawn from its canvas gives the full-size image's pixels (pixel ratio ${dpr})`,
     { skip: !WEBKITGTK && 'no WebKitGTK for Python here' }, (t) => {
@@ -153,10 +150,7 @@ for (const dpr of [1, 2]) {
         }
         return JSON.stringify({ dpr, side: poses.up.canvas.width,
           sources: Object.values(assets).map((image) => image.getAttribute('src')), results });`;
-      const run = spawnSync(path.join(ROOT, 'tests', 'lib', 'with-xvfb'),
-        ['--', PYTHON, path.join(__dirname, 'webkitgtk.py'), path.join(ROOT, 'frontend', 'dist')],
-        { input: script, env: { ...process.env, GDK_SCALE: String(dpr) }, encoding: 'utf8', timeout: 120000,
-          maxBuffer: 64 * 1024 * 1024 });
+      const run = runInWebKitGTK(script, { dpr, timeout: 120000 });
       assert.equal(run.status, 0, run.stderr);
       const got = JSON.parse(run.stdout);
       assert.deepEqual([got.dpr, got.side, got.sources], [dpr, 450 * dpr, [null, null, null, null]]);
