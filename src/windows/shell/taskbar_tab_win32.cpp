@@ -2,20 +2,16 @@
 // taskbar_tab_win32.hpp.
 #include "taskbar_tab_win32.hpp"
 
-#include <cstdio>
 #include <string>
 
+#include "windows/win32/com.hpp"
 #include "windows/win32/taskbar_list.hpp"
 
 namespace pocorin::windows::shell {
 
 namespace {
 
-std::string failure(const char* what, HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
-  return std::string(what) + ": " + code;
-}
+std::string failure(const char* what, HRESULT result) { return std::string(what) + ": " + win32::hresultText(result); }
 
 // COM for the calling thread for as long as the scope lasts. A thread that
 // already runs COM in the other model (RPC_E_CHANGED_MODE) keeps it, and
@@ -35,27 +31,17 @@ class ComScope {
   HRESULT result_;
 };
 
-// Releases the object when the scope ends.
-struct Released {
-  win32::TaskbarList* list = nullptr;
-  ~Released() {
-    if (list) list->Release();
-  }
-};
-
 }  // namespace
 
 core::Error deleteTaskbarTab(HWND window) {
   ComScope com;
   if (!com.usable()) return failure("no COM", com.result());
-  Released held;
-  void* object = nullptr;
+  win32::ComPtr<win32::TaskbarList> list;
   HRESULT made = CoCreateInstance(win32::kClsidTaskbarList, nullptr, CLSCTX_INPROC_SERVER, win32::kIidTaskbarList,
-                                  &object);
-  if (FAILED(made) || object == nullptr) return failure("no taskbar list", made);
-  held.list = static_cast<win32::TaskbarList*>(object);
-  if (HRESULT init = held.list->HrInit(); FAILED(init)) return failure("taskbar list not ready", init);
-  if (HRESULT deleted = held.list->DeleteTab(window); FAILED(deleted)) return failure("taskbar button stays", deleted);
+                                  reinterpret_cast<void**>(list.put()));
+  if (FAILED(made) || !list) return failure("no taskbar list", made);
+  if (HRESULT init = list->HrInit(); FAILED(init)) return failure("taskbar list not ready", init);
+  if (HRESULT deleted = list->DeleteTab(window); FAILED(deleted)) return failure("taskbar button stays", deleted);
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // COM plumbing for the WebView2 binding, written by hand (mingw-w64 has no
-// WRL): a reference-holding pointer, a string the runtime allocated, and the
-// handler objects the runtime calls back, made from a lambda.
+// WRL): a string the runtime allocated, and the handler objects the runtime
+// calls back, made from a lambda (the reference-holding pointer is
+// win32/com.hpp's).
 #pragma once
 
 #include <windows.h>
@@ -11,49 +12,12 @@
 #include <string>
 #include <utility>
 
+#include "windows/win32/com.hpp"
 #include "windows/win32/wide.hpp"
 
 namespace pocorin::windows::webview2 {
 
-// Holds one reference to a COM object and releases it when it goes.
-template <class T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  // Takes a new reference to `object`.
-  explicit ComPtr(T* object) : object_(object) {
-    if (object_) object_->AddRef();
-  }
-  ComPtr(const ComPtr& other) : ComPtr(other.object_) {}
-  ComPtr(ComPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  ComPtr& operator=(ComPtr other) noexcept {
-    std::swap(object_, other.object_);
-    return *this;
-  }
-  ~ComPtr() { reset(); }
-
-  // Adopts a reference the caller already owns (an object it just made).
-  static ComPtr adopt(T* object) {
-    ComPtr pointer;
-    pointer.object_ = object;
-    return pointer;
-  }
-
-  void reset() {
-    if (object_) std::exchange(object_, nullptr)->Release();
-  }
-  T* get() const { return object_; }
-  T* operator->() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-  // For an out parameter: releases what is held and hands out the slot.
-  T** put() {
-    reset();
-    return &object_;
-  }
-
- private:
-  T* object_ = nullptr;
-};
+using win32::ComPtr;
 
 // QueryInterface for the interface `T` names, into a ComPtr.
 template <class T, class From>

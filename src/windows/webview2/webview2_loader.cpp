@@ -2,10 +2,10 @@
 
 #include <shlobj.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "windows/win32/com.hpp"
 #include "windows/win32/wide.hpp"
 #include "webview2_com.hpp"
 
@@ -129,9 +129,7 @@ std::wstring browserArguments() {
 }
 
 std::string failure(const char* what, HRESULT result) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-  return std::string(what) + " (" + code + ")";
+  return std::string(what) + " (" + win32::hresultText(result) + ")";
 }
 
 core::Error startEnvironment(const RuntimeLocation& runtime, const std::wstring& userData, IUnknown* options,
